@@ -1,0 +1,74 @@
+// The console's screen model: 25 rows of 80 cells, the cursor and the colours.
+//
+// This is the truth of what the program wrote; the terminal only shows it. The model never
+// touches a file descriptor. An argument out of range raises code 5 (RaisedError) and changes
+// nothing. Rows and columns count from 1.
+#ifndef DROSPIKR_SERVICES_CONSOLE_SCREEN_H_
+#define DROSPIKR_SERVICES_CONSOLE_SCREEN_H_
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace drospikr {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+constexpr int kScrollRows = 24;  // rows 1 to 24 scroll; row 25 never moves
+
+struct Cell {
+  uint8_t character = ' ';
+  uint8_t attribute = 7;  // bits 0-3 foreground, 4-6 background, 7 blink
+  bool operator==(const Cell&) const = default;
+};
+
+struct ConsoleState {
+  uint8_t cursorRow = 1;     // 1 to 25
+  uint8_t cursorColumn = 1;  // 1 to 81; 81: the next character first goes to the next row
+  uint8_t foreground = 7;    // 0 to 31; 16 and up blink
+  uint8_t background = 0;
+  uint8_t textAttribute = 7;
+  bool cursorHidden = false;
+};
+
+// True when an item of `length` characters must start on the next row: it does not fit in
+// the cells left from `column` and does not already start in column 1.
+bool ItemNeedsNewRow(int column, size_t length);
+
+class Screen {
+ public:
+  // The screen as the host left it is unknown to the model, so it starts blank. A start-up
+  // cursor on row 25 is kept on row 24 and scrolls the region once at the first operation.
+  explicit Screen(int startRow = 1, int startColumn = 1);
+
+  void ClearScreen();
+  // Only mode 0, the colour text screen this already is, is valid; it changes nothing.
+  void SetScreenMode(int mode);
+  void SetForeground(int colour);
+  void Locate(int row, int column);
+  // Writes one item at the cursor, first moving to the next row when it does not fit.
+  void WriteItem(std::string_view text);
+  void EndLine();
+  // Plain console output, one character at a time: CR and LF move the cursor; other
+  // characters keep the attribute the cell already has.
+  void WriteConsoleChar(char c);
+
+  const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  const ConsoleState& state() const { return state_; }
+  // Counts every change of the cells, so that a renderer can tell when to look.
+  uint64_t version() const { return version_; }
+
+ private:
+  void BeginOperation();
+  void PutCell(char c, bool keepAttribute);
+  void ScrollUp();
+
+  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  ConsoleState state_;
+  bool scrollPending_ = false;
+  uint64_t version_ = 0;
+};
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_SERVICES_CONSOLE_SCREEN_H_
