@@ -1,0 +1,35 @@
+// Full names: a name as the program writes it ("pics\001\shot001.bmp"), vetted and made
+// absolute against the current folder of drive C.
+//
+// Pure: it asks no file system. Errors are values: 0, or the code the name raises.
+#ifndef DROSPIKR_SERVICES_FILES_FULL_NAME_H_
+#define DROSPIKR_SERVICES_FILES_FULL_NAME_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace drospikr {
+
+struct FullName {
+  std::string text;                     // "C:\TMP\GAME\PICS\001\SHOT001.BMP", letters upper case
+  std::vector<std::string> components;  // from the root, as spelled in the name and the folder
+};
+
+// The only drive; its current folder is the folder the program started in.
+constexpr char kDrive = 'C';
+
+// Forms the full name of `name`. `currentFolder` holds the components of drive C's current
+// folder, or nothing known when `currentKnown` is false. Codes: 68 for another drive, or a
+// relative name when the current folder is not known; 64 for a character below 32, one of
+// "+,:;<=>[]| (a drive's colon aside), a component that starts with a dot other than "." and
+// "..", a second dot in a component, or ".." above the root.
+int FormFullName(std::string_view name, const std::vector<std::string>& currentFolder,
+                 bool currentKnown, FullName& out);
+
+// True when the last component holds "*" or "?".
+bool HasWildcardInLastComponent(const FullName& name);
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_SERVICES_FILES_FULL_NAME_H_
