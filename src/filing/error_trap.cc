@@ -1,0 +1,87 @@
+#include "filing/error_trap.h"
+
+#include "filing/program.h"
+#include "services/console/console.h"
+#include "services/files/files.h"
+
+namespace drospikr {
+
+const char kContactAddress[] = "support@fernwik.example";
+
+void AddErrorTrap(Program& p, Filing& f) {
+  FilingState& s = f.state;
+  Console& c = f.console;
+  Files& files = f.files;
+  TrapState& trap = f.trap;
+
+  p.Label("ErrorTrap");
+  p.Add([&files] { files.CloseAll(); });
+  p.Add([&c] { c.SetForeground(15); });
+  p.Add([&s] { s.targetPath = s.picsPrefix + s.dirName + s.fileName; });
+  p.Add([&s] { s.separator = ","; });
+
+  // The helpers line: [Programming helpers: code , line , checkpoint ,path]
+  p.Add([&c] { c.Locate(1, 1); });
+  p.Add([&c] { c.PrintText("[Programming helpers:", false); });
+  p.Add([&c, &trap] { c.PrintNumber(ErrCode(trap)); });
+  p.Add([&c] { c.PrintText(",", false); });
+  p.Add([&c, &trap] { c.PrintNumber(ErrLine(trap)); });
+  p.Add([&c] { c.PrintText(",", false); });
+  p.Add([&c, &s] { c.PrintNumber(s.checkpoint); });
+  p.Add([&c, &s] { c.PrintText(s.separator, false); });
+  p.Add([&c, &s] { c.PrintText(s.targetPath, false); });
+  p.Add([&c] { c.PrintText("]", true); });
+
+  // The trap stays busy: the next error of any code is fatal.
+  p.Add([&trap] { return ErrCode(trap) == 75 ? Flow::Jump("LoopTop") : Flow::Next(); });
+  p.Add([&s, &trap] {
+    if (ErrCode(trap) == 53 && s.probingDestination == 1) {
+      s.okToMove = 1;
+      s.probingDestination = 0;
+    }
+  });
+  p.Add([&trap] { return ErrCode(trap) == 76 ? Flow::Next() : Flow::Jump("ErrorTrapMove"); });
+  p.Add([&] { files.MakeDirectory("pics\\" + Left(s.dirName, 3)); });
+  p.Add([&s] { s.okToMove = 1; });
+
+  p.Label("ErrorTrapMove");
+  p.Add([&s] { return s.okToMove == 1 ? Flow::Next() : Flow::Jump("ErrorTrapNoMove"); });
+  p.Add([&s] { s.okToMove = 0; });
+  p.Add([&s] { s.checkpoint = 5; });
+  p.Add([] { return Flow::Call("ShowProgressDots"); });
+  p.Add([] { return Flow::Call("MoveAndStepFile"); });
+  p.Add([] { return Flow::Resume("AfterMove"); });
+
+  p.Label("ErrorTrapNoMove");
+  p.Add([&s, &trap] {
+    return ErrCode(trap) == 53 && s.atCapacity == 1 ? Flow::Next()
+                                                    : Flow::Jump("ErrorTrapBatchEnd");
+  });
+  AddColouredText(p, f, 4, 13, 1,
+                  "The naming system for files in the pics-folder is at capacity. Please");
+  AddText(p, f, 14, 1, "move files in the pics-folder somewhere else and restart the program.");
+  AddText(p, f, 17, 1, "I'm amazed that you have used this program as long as you have. :-D");
+  p.Add([&trap] { trap.runFailed = true; });
+
+  p.Label("ErrorTrapBatchEnd");
+  p.Add([&s, &trap] {
+    if (ErrCode(trap) == 53) s.noMoreFiles = 1;
+  });
+  p.Add([&s] { return s.noMoreFiles == 1 ? Flow::Next() : Flow::Jump("ErrorTrapUnexpected"); });
+  AddColouredText(p, f, 9, 12, 70, ".. Done");
+  AddColouredText(p, f, 11, 13, 1, "The program couldn't find anymore bitmaps to copy.");
+  p.Add([&s] { return s.nextOrdinal == 1 ? Flow::Next() : Flow::Jump("ErrorTrapLeave"); });
+  AddColouredText(p, f, 11, 14, 1, "The program couldn't find 'shot001.bmp'.");
+  p.Add([] { return Flow::Jump("ErrorTrapLeave"); });
+
+  p.Label("ErrorTrapUnexpected");
+  AddColouredText(p, f, 4, 13, 1,
+                  "An error has occured. Please write down the programming helpers at the top");
+  AddText(p, f, 14, 1, std::string("of the screen and consult with The Fernwik via ") + kContactAddress);
+  p.Add([&trap] { trap.runFailed = true; });
+
+  p.Label("ErrorTrapLeave");
+  p.Add([] { return Flow::Resume("Summary"); });
+}
+
+}  // namespace drospikr

@@ -1,0 +1,42 @@
+#include "filing/filing_loop.h"
+
+#include "filing/program.h"
+#include "services/console/console.h"
+#include "services/files/files.h"
+
+namespace drospikr {
+
+void AddFilingLoop(Program& p, Filing& f) {
+  FilingState& s = f.state;
+  Files& files = f.files;
+  Console& c = f.console;
+
+  p.Label("LoopTop");
+  p.Add([&files] { files.CloseAll(); });
+  p.Add([&s] { s.checkpoint = 14; });
+  p.Add([&s] { s.probingDestination = 0; });
+  p.Add([&] { files.OpenForInput(s.fileName, 1); });  // raises 53 when the screenshot is missing
+  p.Add([&files] { files.CloseFile(1); });
+  p.Add([&s] { s.checkpoint = 2; });
+  p.Add([&s] { s.targetPath = s.picsPrefix + s.dirName + s.fileName; });
+  p.Add([&s] { s.probingDestination = 1; });
+  p.Add([&] { files.OpenForInput(s.targetPath, 2); });  // 53: free to move; 76: no sub-folder
+  p.Add([&files] { files.CloseFile(2); });
+  p.Add([&s] { s.probingDestination = 0; });
+  p.Add([&s] { s.checkpoint = 3; });
+  p.Add([] { return Flow::Call("AdvanceDirectory"); });
+  p.Add([&] {
+    if (c.PollKey() != "") s.quitRequested = 1;
+  });
+  p.Add([&s] { return s.quitRequested == 1 ? Flow::Next() : Flow::Jump("LoopTop"); });
+
+  AddColouredText(p, f, 9, 12, 70, ".. Done");
+  AddColouredText(p, f, 12, 13, 1, "Program halted by User's request. (key pressed)");
+  p.Add([&s] { s.checkpoint = 4; });
+  p.Add([] { return Flow::End(); });
+
+  p.Label("AfterMove");
+  p.Add([] { return Flow::Jump("LoopTop"); });
+}
+
+}  // namespace drospikr

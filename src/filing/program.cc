@@ -1,0 +1,35 @@
+#include "filing/program.h"
+
+#include "filing/error_trap.h"
+#include "filing/filing_loop.h"
+#include "filing/number_stepping.h"
+#include "filing/start_up.h"
+#include "filing/summary.h"
+#include "services/console/console.h"
+
+namespace drospikr {
+
+Program BuildFilingProgram(Filing& filing) {
+  Program program;
+  AddStartUp(program, filing);
+  AddFilingLoop(program, filing);
+  AddNumberStepping(program, filing);
+  AddErrorTrap(program, filing);
+  AddSummary(program, filing);
+  return program;
+}
+
+void AddText(Program& program, Filing& filing, int row, int column, std::string text) {
+  Console& c = filing.console;
+  program.Add([&c, row, column] { c.Locate(row, column); });
+  program.Add([&c, text = std::move(text)] { c.PrintText(text, true); });
+}
+
+void AddColouredText(Program& program, Filing& filing, int colour, int row, int column,
+                     std::string text) {
+  Console& c = filing.console;
+  program.Add([&c, colour] { c.SetForeground(colour); });
+  AddText(program, filing, row, column, std::move(text));
+}
+
+}  // namespace drospikr

@@ -1,0 +1,26 @@
+// The filing program: every statement of the utility, at its program points.
+//
+// Each part of the logic adds its statements to one Program; the trap layer's Runner then
+// executes it from "StartUp". Statements read and write Filing::state and call the services.
+#ifndef DROSPIKR_FILING_PROGRAM_H_
+#define DROSPIKR_FILING_PROGRAM_H_
+
+#include <string>
+
+#include "filing/filing_state.h"
+#include "services/trap/trap.h"
+
+namespace drospikr {
+
+// The whole program, starting at "StartUp".
+Program BuildFilingProgram(Filing& filing);
+
+// Adds the two statements that place a text and write it, ending its line.
+void AddText(Program& program, Filing& filing, int row, int column, std::string text);
+// The same, for texts written in a colour: three statements.
+void AddColouredText(Program& program, Filing& filing, int colour, int row, int column,
+                     std::string text);
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_FILING_PROGRAM_H_

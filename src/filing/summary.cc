@@ -1,0 +1,36 @@
+#include "filing/summary.h"
+
+#include "filing/program.h"
+#include "services/console/console.h"
+
+namespace drospikr {
+
+void AddSummary(Program& p, Filing& f) {
+  FilingState& s = f.state;
+  Console& c = f.console;
+
+  // The dots take the colour set last: bright white, from the trap.
+  p.Label("ShowProgressDots");
+  p.Add([&s] { return s.nextOrdinal == 5 ? Flow::Next() : Flow::Jump("ShowProgressDotsTen"); });
+  AddText(p, f, 12, 70, ".");
+  p.Label("ShowProgressDotsTen");
+  p.Add([&s] { return s.nextOrdinal == 10 ? Flow::Next() : Flow::Jump("ShowProgressDotsEnd"); });
+  AddText(p, f, 12, 71, ".");
+  p.Label("ShowProgressDotsEnd");
+  p.Add([&s] { s.checkpoint = 8; });
+  p.Add([] { return Flow::Return(); });
+
+  p.Label("Summary");
+  p.Add([&s] { s.checkpoint = 7; });
+  p.Add([&s] { s.movedCount = s.nextOrdinal - 1; });
+  p.Add([&c] { c.SetForeground(15); });
+  p.Add([&c] { c.Locate(16, 1); });
+  p.Add([&c] { c.PrintText("Moved", false); });
+  p.Add([&c, &s] { c.PrintNumber(s.movedCount); });
+  p.Add([&c] { c.PrintText("files.", true); });
+  AddColouredText(p, f, 10, 19, 1, "Press Any Key(tm) to continue.");
+  p.Add([&c] { c.WaitForKey(); });
+  p.Add([] { return Flow::End(); });
+}
+
+}  // namespace drospikr

@@ -1,0 +1,30 @@
+// drospikr: files the game's screenshots (shot001.bmp, ...) into pics/001 ... pics/999.
+// Takes no arguments and reads no settings: the folder it runs in, the terminal and the
+// keyboard drive it.
+#include <cstdio>
+#include <exception>
+
+#include "filing/program.h"
+#include "services/console/console.h"
+#include "services/files/files.h"
+#include "services/trap/services_host.h"
+#include "services/trap/trap.h"
+
+int main() {
+  using namespace drospikr;
+  Files files;  // before anything else: names are resolved against this folder
+  Console console;
+  try {
+    console.OpenConsole();
+    TrapState trap;
+    Filing filing{FilingState{}, console, files, trap};
+    Program program = BuildFilingProgram(filing);
+    ServicesHost host(console, files);
+    Runner runner(program, trap, host);
+    return runner.Run("StartUp");
+  } catch (const std::exception& e) {
+    console.CloseConsole();
+    std::fprintf(stderr, "drospikr: %s\n", e.what());
+    return 1;
+  }
+}
