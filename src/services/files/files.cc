@@ -51,11 +51,16 @@ std::string Join(const std::vector<std::string>& parts, size_t from, size_t to) 
   return path;
 }
 
+}  // namespace
+
 int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName) {
   int result = static_cast<int>(
       syscall(SYS_renameat2, oldFd, oldName, newFd, newName, RENAME_NOREPLACE));
   if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
-  // No RENAME_NOREPLACE on this file system: a hard link never replaces either.
+  return MoveByLink(oldFd, oldName, newFd, newName);
+}
+
+int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName) {
   if (linkat(oldFd, oldName, newFd, newName, 0) != 0) return -1;
   if (unlinkat(oldFd, oldName, 0) != 0) {
     int error = errno;
@@ -65,8 +70,6 @@ int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newNa
   }
   return 0;
 }
-
-}  // namespace
 
 int CodeForErrno(FileOp op, int error) {
   switch (error) {

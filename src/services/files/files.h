@@ -23,6 +23,12 @@ namespace drospikr {
 enum class FileOp { kOpen, kClose, kRename, kMakeDirectory };
 int CodeForErrno(FileOp op, int error);
 
+// Renames without ever replacing an existing target (RENAME_NOREPLACE); where the file system
+// lacks that, MoveByLink. 0, or -1 with errno (EEXIST when the target exists).
+int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName);
+// A hard link under the new name, then the old name removed: it never replaces either.
+int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName);
+
 class Files {
  public:
   // Takes the process's current folder as the folder that names are resolved against.

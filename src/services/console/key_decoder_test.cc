@@ -1,0 +1,96 @@
+#include "services/console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+namespace drospikr {
+namespace {
+
+Key Text(std::string s) { return Key{Key::kText, std::move(s)}; }
+Key Ext(int scan) { return Key{Key::kText, std::string{'\0', static_cast<char>(scan)}}; }
+const Key kBreak{Key::kBreakRequest, ""};
+const Key kPause{Key::kPauseRequest, ""};
+
+TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"letter", "a", {Text("a")}},
+      {"Enter", "\r", {Text("\r")}},
+      {"Tab", "\t", {Text("\t")}},
+      {"Backspace", "\x7f", {Text("\x08")}},
+      {"Ctrl+C is an ordinary key", "\x03", {Text("\x03")}},
+      {"Ctrl+Z is an ordinary key", "\x1a", {Text("\x1a")}},
+      {"Ctrl+backslash is the break request", "\x1c", {kBreak}},
+      {"Ctrl+S is the pause request", "\x13", {kPause}},
+      {"Up", "\x1b[A", {Ext(72)}},
+      {"Down", "\x1b[B", {Ext(80)}},
+      {"Right", "\x1b[C", {Ext(77)}},
+      {"Left", "\x1b[D", {Ext(75)}},
+      {"Up, application mode", "\x1bOA", {Ext(72)}},
+      {"Home", "\x1b[H", {Ext(71)}},
+      {"End", "\x1b[F", {Ext(79)}},
+      {"Home, VT", "\x1b[1~", {Ext(71)}},
+      {"End, VT", "\x1b[4~", {Ext(79)}},
+      {"Ins", "\x1b[2~", {Ext(82)}},
+      {"Del", "\x1b[3~", {Ext(83)}},
+      {"PgUp", "\x1b[5~", {Ext(73)}},
+      {"PgDn", "\x1b[6~", {Ext(81)}},
+      {"F1", "\x1bOP", {Ext(59)}},
+      {"F4", "\x1bOS", {Ext(62)}},
+      {"F5", "\x1b[15~", {Ext(63)}},
+      {"F6", "\x1b[17~", {Ext(64)}},
+      {"F10", "\x1b[21~", {Ext(68)}},
+      {"F11", "\x1b[23~", {Ext(133)}},
+      {"F12", "\x1b[24~", {Ext(134)}},
+      {"F1, Linux console", "\x1b[[A", {Ext(59)}},
+      {"Ctrl+Up names Up", "\x1b[1;5A", {Ext(72)}},
+      {"Shift+Del names Del", "\x1b[3;2~", {Ext(83)}},
+      {"Alt+A", "\x1b" "a", {Ext(30)}},
+      {"Alt+Q", "\x1bQ", {Ext(16)}},
+      {"Alt+M", "\x1bm", {Ext(50)}},
+      {"unknown sequence dropped whole", "\x1b[99~x", {Text("x")}},
+      {"bracketed paste marker dropped", "\x1b[200~", {}},
+      {"ESC then a digit", "\x1b" "1", {Text("\x1b"), Text("1")}},
+      {"two-byte UTF-8 is one key", "\xc3\xa9", {Text("\xc3")}},
+      {"keys in a row", "ab\x1b[Ac", {Text("a"), Text("b"), Ext(72), Text("c")}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    EXPECT_EQ(d.Feed(c.bytes), c.keys) << c.what;
+    EXPECT_FALSE(d.pending()) << c.what;
+  }
+}
+
+TEST(KeyDecoder, LoneEscapeIsKnownOnlyAfterTheTimeout) {
+  KeyDecoder d;
+  EXPECT_TRUE(d.Feed("\x1b").empty());
+  EXPECT_TRUE(d.pending());
+  EXPECT_EQ(d.Timeout(), std::vector<Key>{Text("\x1b")});
+  EXPECT_FALSE(d.pending());
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
+  KeyDecoder d;
+  EXPECT_TRUE(d.Feed("\x1b[").empty());
+  EXPECT_TRUE(d.Feed("1").empty());
+  EXPECT_EQ(d.Feed("5~"), std::vector<Key>{Ext(63)});
+}
+
+TEST(KeyDecoder, CutOffSequenceIsDroppedAtTheTimeout) {
+  KeyDecoder d;
+  EXPECT_TRUE(d.Feed("\x1b[1").empty());
+  EXPECT_TRUE(d.Timeout().empty());
+  EXPECT_EQ(d.Feed("x"), std::vector<Key>{Text("x")});
+}
+
+TEST(KeyDecoder, EscapeEscapeIsEscapeThenAPendingEscape) {
+  KeyDecoder d;
+  EXPECT_EQ(d.Feed("\x1b\x1b"), std::vector<Key>{Text("\x1b")});
+  EXPECT_TRUE(d.pending());
+  EXPECT_EQ(d.Feed("[A"), std::vector<Key>{Ext(72)});
+}
+
+}  // namespace
+}  // namespace drospikr

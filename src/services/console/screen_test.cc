@@ -1,0 +1,226 @@
+#include "services/console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "services/raised.h"
+
+namespace drospikr {
+namespace {
+
+std::string RowText(const Screen& s, int row) {
+  std::string text;
+  for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(s.At(row, c).character);
+  return text;
+}
+
+int RaisedCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RaisedError& e) {
+    return e.code;
+  }
+  return 0;
+}
+
+TEST(Screen, ClearScreenBlanksEveryCellWithTheAttributeInForce) {
+  Screen s(10, 10);
+  s.WriteItem("xyz");
+  s.SetForeground(4);
+  s.ClearScreen();
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      ASSERT_EQ(s.At(r, c), (Cell{' ', 4})) << r << "," << c;
+    }
+  }
+  EXPECT_EQ(s.state().cursorRow, 1);
+  EXPECT_EQ(s.state().cursorColumn, 1);
+}
+
+TEST(Screen, ArgumentsOutOfRangeRaiseFiveAndChangeNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(Screen&)> op;
+    int code;
+  } cases[] = {
+      {"Locate 25,80", [](Screen& s) { s.Locate(25, 80); }, 0},
+      {"Locate 26,1", [](Screen& s) { s.Locate(26, 1); }, 5},
+      {"Locate 0,1", [](Screen& s) { s.Locate(0, 1); }, 5},
+      {"Locate 1,0", [](Screen& s) { s.Locate(1, 0); }, 5},
+      {"Locate 1,81", [](Screen& s) { s.Locate(1, 81); }, 5},
+      {"Locate -1,1", [](Screen& s) { s.Locate(-1, 1); }, 5},
+      {"SetForeground 31", [](Screen& s) { s.SetForeground(31); }, 0},
+      {"SetForeground 32", [](Screen& s) { s.SetForeground(32); }, 5},
+      {"SetForeground -1", [](Screen& s) { s.SetForeground(-1); }, 5},
+      {"SetScreenMode 0", [](Screen& s) { s.SetScreenMode(0); }, 0},
+      {"SetScreenMode 1", [](Screen& s) { s.SetScreenMode(1); }, 5},
+      {"SetScreenMode -1", [](Screen& s) { s.SetScreenMode(-1); }, 5},
+  };
+  for (auto& c : cases) {
+    Screen s;
+    s.Locate(7, 9);
+    s.SetForeground(3);
+    s.WriteItem("abc");
+    ConsoleState before = s.state();
+    int code = RaisedCode([&] { c.op(s); });
+    EXPECT_EQ(code, c.code) << c.what;
+    if (code != 0) {
+      EXPECT_EQ(s.state().cursorRow, before.cursorRow) << c.what;
+      EXPECT_EQ(s.state().cursorColumn, before.cursorColumn) << c.what;
+      EXPECT_EQ(s.state().textAttribute, before.textAttribute) << c.what;
+    }
+  }
+}
+
+TEST(Screen, SetForegroundMakesTheAttribute) {
+  Screen s;
+  s.SetForeground(31);
+  EXPECT_EQ(s.state().textAttribute, 0x8F);  // blinking bright white on black
+  s.SetForeground(9);
+  EXPECT_EQ(s.state().textAttribute, 0x09);
+  s.WriteItem("a");
+  EXPECT_EQ(s.At(1, 1), (Cell{'a', 0x09}));
+}
+
+TEST(Screen, SetScreenModeZeroLeavesEverythingAsItWas) {
+  Screen s;
+  s.SetForeground(12);
+  s.Locate(4, 5);
+  s.WriteItem("kept");
+  Screen copy = s;
+  s.SetScreenMode(0);
+  EXPECT_EQ(s.state().cursorRow, copy.state().cursorRow);
+  EXPECT_EQ(s.state().cursorColumn, copy.state().cursorColumn);
+  EXPECT_EQ(s.state().textAttribute, copy.state().textAttribute);
+  for (int r = 1; r <= kRows; ++r) EXPECT_EQ(RowText(s, r), RowText(copy, r));
+}
+
+TEST(Screen, ItemsMoveToTheNextRowWhenTheyDoNotFit) {
+  struct Case {
+    const char* what;
+    int row, column;
+    std::string item;
+    bool endLine;
+    int startRow, startColumn;  // where the item's first character lands
+    int cursorRow, cursorColumn;
+  } cases[] = {
+      {"80 characters from column 1", 3, 1, std::string(80, 'x'), true, 3, 1, 4, 1},
+      {"10 characters at column 75 move", 5, 75, "0123456789", false, 6, 1, 6, 11},
+      {"10 characters at column 1 stay", 5, 1, "0123456789", false, 5, 1, 5, 11},
+      {"3 characters at column 78 fit", 5, 78, " 7 ", false, 5, 78, 5, 81},
+      {"4 characters at column 78 move", 5, 78, " 17 ", false, 6, 1, 6, 5},
+      {"longer than a row from column 1 is not moved", 5, 1, std::string(85, 'y'), false, 5, 1, 6,
+       6},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.ClearScreen();
+    s.Locate(c.row, c.column);
+    s.WriteItem(c.item);
+    if (c.endLine) s.EndLine();
+    EXPECT_EQ(s.At(c.startRow, c.startColumn).character, c.item[0]) << c.what;
+    EXPECT_EQ(s.state().cursorRow, c.cursorRow) << c.what;
+    EXPECT_EQ(s.state().cursorColumn, c.cursorColumn) << c.what;
+  }
+}
+
+TEST(Screen, AtColumn81TheNextCharacterStartsTheNextRow) {
+  Screen s;
+  s.ClearScreen();
+  s.Locate(2, 80);
+  s.WriteItem("a");
+  EXPECT_EQ(s.state().cursorColumn, 81);
+  s.WriteItem("b");
+  EXPECT_EQ(s.At(3, 1).character, 'b');
+  s.Locate(2, 80);
+  s.WriteItem("c");
+  s.EndLine();  // one row down, not two
+  EXPECT_EQ(s.state().cursorRow, 3);
+  EXPECT_EQ(s.state().cursorColumn, 1);
+}
+
+TEST(Screen, EmptyItemWritesNothingAndNeverEndsTheLine) {
+  Screen s;
+  s.ClearScreen();
+  s.Locate(2, 80);
+  s.WriteItem("a");
+  s.WriteItem("");
+  EXPECT_EQ(s.state().cursorRow, 2);
+  EXPECT_EQ(s.state().cursorColumn, 81);
+}
+
+TEST(Screen, LineEndsScrollRowsOneTo24AndNeverRow25) {
+  struct Case {
+    int row;
+    bool scrolls;
+    int cursorRow;
+  } cases[] = {{23, false, 24}, {24, true, 24}, {25, true, 24}};
+  for (const Case& c : cases) {
+    Screen s;
+    s.ClearScreen();
+    for (int r = 1; r <= kRows; ++r) {
+      s.Locate(r, 1);
+      s.WriteItem(std::string(1, static_cast<char>('A' + r - 1)));
+    }
+    s.Locate(c.row, 5);
+    s.EndLine();
+    EXPECT_EQ(s.state().cursorRow, c.cursorRow) << c.row;
+    EXPECT_EQ(s.state().cursorColumn, 1) << c.row;
+    EXPECT_EQ(s.At(1, 1).character, c.scrolls ? 'B' : 'A') << c.row;
+    EXPECT_EQ(s.At(24, 1).character, c.scrolls ? ' ' : 'X') << c.row;
+    EXPECT_EQ(s.At(25, 1).character, 'Y') << c.row;  // row 25 never moves
+  }
+}
+
+TEST(Screen, DoneOverThePleaseWaitLineAndItsDots) {
+  Screen s;
+  s.ClearScreen();
+  const std::string wait = "Please wait, while Drossentar Pikra processes images to a new folder.";
+  ASSERT_EQ(wait.size(), 69u);
+  s.Locate(12, 1);
+  s.WriteItem(wait);
+  s.EndLine();
+  s.Locate(12, 70);
+  s.WriteItem(".");
+  s.Locate(12, 71);
+  s.WriteItem(".");
+  s.SetForeground(9);
+  s.Locate(12, 70);
+  s.WriteItem(".. Done");
+  s.EndLine();
+  EXPECT_EQ(RowText(s, 12), wait + ".. Done" + std::string(4, ' '));
+  EXPECT_EQ(s.At(12, 69).attribute, 7);
+  EXPECT_EQ(s.At(12, 70).attribute, 9);
+  EXPECT_EQ(s.state().cursorRow, 13);
+  EXPECT_EQ(s.state().cursorColumn, 1);
+}
+
+TEST(Screen, StartOnRow25KeepsRow24AndScrollsAtTheFirstOperation) {
+  Screen s(25, 7);
+  EXPECT_EQ(s.state().cursorRow, 24);
+  EXPECT_EQ(s.state().cursorColumn, 7);
+  EXPECT_FALSE(s.state().cursorHidden);
+  uint64_t before = s.version();
+  s.Locate(24, 7);
+  EXPECT_TRUE(s.state().cursorHidden);
+  EXPECT_GT(s.version(), before);  // the region was scrolled once
+  s.Locate(3, 3);
+  EXPECT_EQ(s.version(), before + 1);  // and only once
+}
+
+TEST(Screen, ConsoleTextKeepsCellColoursAndFollowsCarriageReturnAndLineFeed) {
+  Screen s;
+  s.SetForeground(4);
+  s.ClearScreen();  // cells in red
+  s.SetForeground(15);
+  s.Locate(5, 10);
+  for (char c : std::string("*Break*\r\nHit")) s.WriteConsoleChar(c);
+  EXPECT_EQ(s.At(5, 10), (Cell{'*', 4}));
+  EXPECT_EQ(s.At(6, 1), (Cell{'H', 4}));
+  EXPECT_EQ(s.state().cursorRow, 6);
+  EXPECT_EQ(s.state().cursorColumn, 4);
+}
+
+}  // namespace
+}  // namespace drospikr

@@ -1,0 +1,91 @@
+#include "services/files/full_name.h"
+
+#include <gtest/gtest.h>
+
+namespace drospikr {
+namespace {
+
+const std::vector<std::string> kGame = {"home", "Player", "game"};
+
+TEST(FormFullName, MakesNamesAbsoluteInUpperCase) {
+  struct Case {
+    const char* name;
+    const char* full;
+  } cases[] = {
+      {"shot001.bmp", "C:\\HOME\\PLAYER\\GAME\\SHOT001.BMP"},
+      {"pics\\001\\shot001.bmp", "C:\\HOME\\PLAYER\\GAME\\PICS\\001\\SHOT001.BMP"},
+      {"pics/001/shot001.bmp", "C:\\HOME\\PLAYER\\GAME\\PICS\\001\\SHOT001.BMP"},
+      {"c:pics", "C:\\HOME\\PLAYER\\GAME\\PICS"},
+      {"\\tmp\\x", "C:\\TMP\\X"},
+      {"C:\\tmp", "C:\\TMP"},
+      {".\\pics\\.\\001", "C:\\HOME\\PLAYER\\GAME\\PICS\\001"},
+      {"pics\\..\\shot001.bmp", "C:\\HOME\\PLAYER\\GAME\\SHOT001.BMP"},
+      {"..\\..\\..", "C:\\"},
+      {"my shot.bmp", "C:\\HOME\\PLAYER\\GAME\\MY SHOT.BMP"},
+      {"shot*.bmp", "C:\\HOME\\PLAYER\\GAME\\SHOT*.BMP"},
+  };
+  for (const Case& c : cases) {
+    FullName full;
+    ASSERT_EQ(FormFullName(c.name, kGame, true, full), 0) << c.name;
+    EXPECT_EQ(full.text, c.full) << c.name;
+  }
+}
+
+TEST(FormFullName, KeepsTheSpellingOfComponentsForTheHost) {
+  FullName full;
+  ASSERT_EQ(FormFullName("Pics\\001\\Shot001.BMP", kGame, true, full), 0);
+  EXPECT_EQ(full.components,
+            (std::vector<std::string>{"home", "Player", "game", "Pics", "001", "Shot001.BMP"}));
+}
+
+TEST(FormFullName, RefusesBadNames) {
+  struct Case {
+    const char* name;
+    int code;
+    const char* why;
+  } cases[] = {
+      {"a+b.bmp", 64, "plus"},
+      {"a,b", 64, "comma"},
+      {"a;b", 64, "semicolon"},
+      {"a=b", 64, "equals"},
+      {"a<b", 64, "less than"},
+      {"a>b", 64, "greater than"},
+      {"a[b]", 64, "brackets"},
+      {"a|b", 64, "bar"},
+      {"a\"b", 64, "double quote"},
+      {"pics\\a:b", 64, "colon after the drive"},
+      {"a\tb", 64, "character below 32"},
+      {".hidden", 64, "component starting with a dot"},
+      {"a.b.c", 64, "second dot"},
+      {"..\\..\\..\\..", 64, "above the root"},
+      {"\\..", 64, "above the root from the root"},
+      {"D:shot001.bmp", 68, "another drive"},
+      {"D:\\x", 68, "another drive, absolute"},
+  };
+  for (const Case& c : cases) {
+    FullName full;
+    EXPECT_EQ(FormFullName(c.name, kGame, true, full), c.code) << c.why;
+  }
+}
+
+TEST(FormFullName, RelativeNameNeedsAKnownCurrentFolder) {
+  FullName full;
+  EXPECT_EQ(FormFullName("shot001.bmp", {}, false, full), 68);
+  EXPECT_EQ(FormFullName("\\tmp\\x", {}, false, full), 0);
+}
+
+TEST(HasWildcardInLastComponent, OnlyTheLastComponentCounts) {
+  struct Case {
+    const char* name;
+    bool wildcard;
+  } cases[] = {{"shot*.bmp", true}, {"shot?.bmp", true}, {"pi*s\\shot.bmp", false},
+               {"shot001.bmp", false}};
+  for (const Case& c : cases) {
+    FullName full;
+    ASSERT_EQ(FormFullName(c.name, kGame, true, full), 0);
+    EXPECT_EQ(HasWildcardInLastComponent(full), c.wildcard) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace drospikr

@@ -1,0 +1,29 @@
+#include "services/trap/trap_state.h"
+
+#include <gtest/gtest.h>
+
+namespace drospikr {
+namespace {
+
+TEST(TrapState, BeforeAnyErrorCodeAndLineAreZero) {
+  TrapState trap;
+  EXPECT_EQ(ErrCode(trap), 0);
+  EXPECT_EQ(ErrLine(trap), 0);
+  EXPECT_TRUE(trap.handler.empty());
+  EXPECT_FALSE(trap.inHandler);
+}
+
+TEST(TrapState, InstallTrapTwiceKeepsTheSecondAndChangesNothingElse) {
+  TrapState trap;
+  trap.lastCode = 53;
+  trap.inHandler = true;
+  InstallTrap(trap, "First");
+  InstallTrap(trap, "Second");
+  EXPECT_EQ(trap.handler, "Second");
+  EXPECT_EQ(ErrCode(trap), 53);
+  EXPECT_TRUE(trap.inHandler);
+  EXPECT_EQ(ErrLine(trap), 0);
+}
+
+}  // namespace
+}  // namespace drospikr

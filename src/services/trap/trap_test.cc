@@ -1,0 +1,355 @@
+#include "services/trap/trap.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "services/raised.h"
+
+namespace drospikr {
+namespace {
+
+// Records what the trap layer asks of its host.
+class FakeHost : public TrapHost {
+ public:
+  std::vector<std::string> trace;
+  std::deque<Request> requests;  // returned by successive statement checks
+  bool console = true;
+
+  Request TakeRequest() override {
+    if (requests.empty()) return Request::kNone;
+    Request r = requests.front();
+    requests.pop_front();
+    return r;
+  }
+  void WriteText(std::string_view text) override { trace.push_back("text:" + std::string(text)); }
+  bool StreamsAreConsole() override { return console; }
+  void DiscardKeys() override { trace.push_back("discard keys"); }
+  void ReadKey() override { trace.push_back("read key"); }
+  void CloseAllFiles() override { trace.push_back("close files"); }
+  void CloseConsole() override { trace.push_back("close console"); }
+};
+
+// A tiny program and what it did.
+struct Machine {
+  Program program;
+  TrapState trap;
+  FakeHost host;
+  int status = -1;
+
+  void Log(std::string what) { host.trace.push_back(std::move(what)); }
+  void LogCode(const std::string& where) {
+    Log(where + " code " + std::to_string(ErrCode(trap)) + " line " +
+        std::to_string(ErrLine(trap)));
+  }
+  int Run() {
+    Runner runner(program, trap, host);
+    status = runner.Run("Start");
+    return status;
+  }
+};
+
+const std::vector<std::string> kClose = {"close files", "close console"};
+
+std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string Report(const std::string& message, const Program& p, const std::string& label,
+                   size_t offset = 0) {
+  return "text:\r\n" + message + " in line No line number in module DROSPIKR at address " +
+         Runner::PlaceOf(p.Find(label) + offset) + "\r\n";
+}
+
+std::vector<std::string> Prompt() {
+  return {"text:\r\n", "text:Hit any key to return to system", "discard keys", "read key",
+          "text:\r\n"};
+}
+
+TEST(Trap, DeliveryResumptionAndDeliveryAgain) {
+  Machine m;
+  Program& p = m.program;
+  int raised = 0;
+  p.Label("Start");
+  p.Add([&] { InstallTrap(m.trap, "Handler"); });
+  p.Label("Again");
+  p.Add([&] {
+    m.Log("probe");
+    if (raised++ < 2) throw RaisedError{raised == 1 ? 53 : 76};
+    m.Log("probe passed");
+  });
+  p.Add([] { return Flow::End(); });
+  p.Label("Handler");
+  p.Add([&] { m.LogCode("handler"); });
+  p.Add([] { return Flow::Resume("Resumed"); });
+  p.Label("Resumed");
+  p.Add([&] { m.LogCode("resumed"); });
+  p.Add([] { return Flow::Jump("Again"); });
+
+  EXPECT_EQ(m.Run(), 0);
+  EXPECT_EQ(m.host.trace, Then({"probe", "handler code 53 line 0", "resumed code 0 line 0",
+                                "probe", "handler code 76 line 0", "resumed code 0 line 0",
+                                "probe", "probe passed"},
+                               kClose));
+}
+
+TEST(Trap, ResumeReachedByAJumpIntoTheHandlerRaises20WhichIsDelivered) {
+  Machine m;
+  Program& p = m.program;
+  p.Label("Start");
+  p.Add([&] { InstallTrap(m.trap, "Handler"); });
+  p.Add([] { return Flow::Jump("Handler"); });  // like the capacity jump
+  p.Label("Handler");
+  p.Add([&] { m.LogCode("handler"); });
+  p.Add([] { return Flow::Resume("Done"); });
+  p.Label("Done");
+  p.Add([&] { m.LogCode("done"); });
+  p.Add([] { return Flow::End(); });
+
+  EXPECT_EQ(m.Run(), 0);
+  EXPECT_EQ(m.host.trace,
+            Then({"handler code 0 line 0", "handler code 20 line 0", "done code 0 line 0"}, kClose));
+}
+
+TEST(Trap, AfterAJumpOutOfTheHandlerTheNextErrorOfAnyCodeIsFatal) {
+  Machine m;
+  Program& p = m.program;
+  int passes = 0;
+  p.Label("Start");
+  p.Add([&] { InstallTrap(m.trap, "Handler"); });
+  p.Label("Loop");
+  p.Add([&] {
+    m.Log("pass");
+    throw RaisedError{++passes == 1 ? 75 : 53};
+  });
+  p.Label("Handler");
+  p.Add([&] { m.LogCode("handler"); });
+  p.Add([] { return Flow::Jump("Loop"); });  // no resumption: the trap stays busy
+
+  EXPECT_EQ(m.Run(), 1);
+  EXPECT_EQ(m.host.trace, Then(Then({"pass", "handler code 75 line 0", "pass",
+                                     Report("File not found", p, "Loop")},
+                                    {"close files"}),
+                               Then(Prompt(), {"close console"})));
+}
+
+TEST(Trap, ErrorBeforeTheTrapIsInstalledIsFatalWithoutAPromptOffTheConsole) {
+  Machine m;
+  m.host.console = false;
+  Program& p = m.program;
+  p.Label("Start");
+  p.Add([] { throw RaisedError{5}; });
+  p.Label("Handler");
+  p.Add([&] { m.Log("handler"); });
+
+  EXPECT_EQ(m.Run(), 1);
+  EXPECT_EQ(m.host.trace, Then({Report("Illegal function call", p, "Start")}, kClose));
+}
+
+TEST(Trap, MainReturnPointSurvivesAJumpIntoTheHandlerAndItsResumption) {
+  Machine m;
+  Program& p = m.program;
+  p.Label("Start");
+  p.Add([&] { InstallTrap(m.trap, "Handler"); });
+  p.Add([] { return Flow::Call("Sub"); });
+  p.Add([&] { m.Log("returned to the caller"); });
+  p.Add([] { return Flow::End(); });
+  p.Label("Sub");
+  p.Add([] { return Flow::Jump("Handler"); });
+  p.Label("Handler");
+  p.Add([&] { m.LogCode("handler"); });
+  p.Add([] { return Flow::Resume("Back"); });
+  p.Label("Back");
+  p.Add([] { return Flow::Return(); });
+
+  EXPECT_EQ(m.Run(), 0);
+  EXPECT_EQ(m.host.trace, Then({"handler code 0 line 0", "handler code 20 line 0",
+                                "returned to the caller"},
+                               kClose));
+}
+
+TEST(Trap, ReturnInTheHandlerWithoutAReturnPointOfItsOwnIsFatal) {
+  Machine m;
+  Program& p = m.program;
+  p.Label("Start");
+  p.Add([&] { InstallTrap(m.trap, "Handler"); });
+  p.Add([] { return Flow::Call("Sub"); });  // a main return point that must not count
+  p.Add([] { return Flow::End(); });
+  p.Label("Sub");
+  p.Add([] { throw RaisedError{53}; });
+  p.Label("Handler");
+  p.Add([] { return Flow::Return(); });
+
+  EXPECT_EQ(m.Run(), 1);
+  ASSERT_FALSE(m.host.trace.empty());
+  EXPECT_EQ(m.host.trace.front(), Report("RETURN without GOSUB", p, "Handler"));
+}
+
+TEST(Trap, ReturnWithoutACallIsDeliveredAsThreeWhenArmed) {
+  Machine m;
+  Program& p = m.program;
+  p.Label("Start");
+  p.Add([&] { InstallTrap(m.trap, "Handler"); });
+  p.Add([] { return Flow::Return(); });
+  p.Label("Handler");
+  p.Add([&] { m.LogCode("handler"); });
+  p.Add([] { return Flow::End(); });
+
+  EXPECT_EQ(m.Run(), 0);
+  EXPECT_EQ(m.host.trace, Then({"handler code 3 line 0"}, kClose));
+}
+
+// Calls itself until the stack runs out; counts the calls that got through.
+struct Recursion {
+  Machine m;
+  int calls = 0;
+  int mainPoints = 0;  // return points the main activation holds before an error is raised
+  bool raiseFirst = false;
+
+  int Run() {
+    Program& p = m.program;
+    int pushed = 0;
+    p.Label("Start");
+    p.Add([&] { InstallTrap(m.trap, "Handler"); });
+    p.Label("Fill");
+    p.Add([&] { return pushed++ < mainPoints ? Flow::Call("Fill") : Flow::Next(); });
+    p.Add([&] { return raiseFirst ? Flow::Next() : Flow::Jump("Deeper"); });
+    p.Add([] { throw RaisedError{53}; });
+    p.Label("Handler");
+    p.Label("Deeper");
+    p.Add([&] { return Flow::Call("Counted"); });
+    p.Label("Counted");
+    p.Add([&] {
+      ++calls;
+      return Flow::Call("Counted");
+    });
+    return m.Run();
+  }
+};
+
+TEST(Trap, ReturnStackLimits) {
+  struct Case {
+    const char* what;
+    int mainPoints;
+    bool raiseFirst;
+    int expectedCalls;  // calls of the recursion that got through
+  } cases[] = {
+      {"1,014 in the main activation", 0, false, 1014},
+      {"1,008 in all with a handler activation", 0, true, 1008},
+      {"1,008 in all, 900 of them main", 900, true, 1008 - 900},
+      {"a handler activation opens with 943 main points", 943, true, 1008 - 943},
+      {"no handler activation beyond 943", 944, true, 0},
+  };
+  for (const Case& c : cases) {
+    Recursion r;
+    r.mainPoints = c.mainPoints;
+    r.raiseFirst = c.raiseFirst;
+    EXPECT_EQ(r.Run(), 1) << c.what;
+    EXPECT_EQ(r.calls, c.expectedCalls) << c.what;
+    ASSERT_FALSE(r.m.host.trace.empty()) << c.what;
+    EXPECT_EQ(r.m.host.trace.front().rfind("text:\r\nOut of stack space in line", 0), 0u)
+        << c.what;
+  }
+}
+
+TEST(ReturnStack, RoomAndActivations) {
+  ReturnStack s;
+  for (size_t i = 0; i < ReturnStack::kRoom; ++i) ASSERT_TRUE(s.Push(i));
+  EXPECT_FALSE(s.Push(0));
+  EXPECT_FALSE(s.OpenHandlerActivation());
+
+  ReturnStack t;
+  for (size_t i = 0; i < 943; ++i) t.Push(i);
+  ASSERT_TRUE(t.OpenHandlerActivation());
+  EXPECT_FALSE(t.Pop());  // the main points do not count in the handler activation
+  for (size_t i = 943; i < ReturnStack::kRoomWithHandler; ++i) ASSERT_TRUE(t.Push(i));
+  EXPECT_FALSE(t.Push(0));
+  t.CloseHandlerActivation();
+  EXPECT_EQ(t.size(), 943u);
+  EXPECT_EQ(t.Pop(), 942u);
+}
+
+TEST(Trap, EndProgramWritesNothingAndWaitsForNoKey) {
+  Machine m;
+  m.program.Label("Start");
+  m.program.Add([] { return Flow::End(); });
+  EXPECT_EQ(m.Run(), 0);
+  EXPECT_EQ(m.host.trace, kClose);
+}
+
+TEST(Trap, RunMarkedFailedEndsWithStatusOne) {
+  Machine m;
+  m.program.Label("Start");
+  m.program.Add([&] { m.trap.runFailed = true; });
+  EXPECT_EQ(m.Run(), 1);
+  EXPECT_EQ(m.host.trace, kClose);
+}
+
+TEST(Trap, EndOfRedirectedInputEndsLikeEndProgram) {
+  Machine m;
+  m.program.Label("Start");
+  m.program.Add([&] { InstallTrap(m.trap, "Start"); });
+  m.program.Add([] { throw InputEnded{}; });
+  EXPECT_EQ(m.Run(), 0);
+  EXPECT_EQ(m.host.trace, kClose);
+}
+
+TEST(Trap, BreakStopsBeforeTheNextStatementEvenWithTheTrapArmed) {
+  Machine m;
+  Program& p = m.program;
+  m.host.requests = {TrapHost::Request::kNone, TrapHost::Request::kNone,
+                     TrapHost::Request::kBreak};
+  p.Label("Start");
+  p.Add([&] { InstallTrap(m.trap, "Handler"); });
+  p.Add([&] { m.Log("second statement"); });
+  p.Add([&] { m.Log("third statement"); });
+  p.Label("Handler");
+  p.Add([&] { m.Log("handler"); });
+
+  EXPECT_EQ(m.Run(), 0);
+  EXPECT_EQ(m.host.trace, Then(Then({"second statement", "discard keys", "text:*Break*",
+                                     "close files"},
+                                    Prompt()),
+                               {"close console"}));
+}
+
+TEST(Trap, KeyboardGoneEndsTheRunQuietly) {
+  Machine m;
+  m.host.requests = {TrapHost::Request::kNone, TrapHost::Request::kEnd};
+  m.program.Label("Start");
+  m.program.Add([&] { m.Log("first"); });
+  m.program.Add([&] { m.Log("second"); });
+  EXPECT_EQ(m.Run(), 0);
+  EXPECT_EQ(m.host.trace, Then({"first"}, kClose));
+}
+
+TEST(Trap, ErrorInsideTheHandlerReportsItselfAtItsOwnPlace) {
+  Machine m;
+  Program& p = m.program;
+  p.Label("Start");
+  p.Add([&] { InstallTrap(m.trap, "Handler"); });
+  p.Add([] { throw RaisedError{76}; });
+  p.Label("Handler");
+  p.Add([] { return Flow::Call("Rename"); });
+  p.Label("Rename");
+  p.Add([] { throw RaisedError{58}; });
+
+  EXPECT_EQ(m.Run(), 1);
+  ASSERT_FALSE(m.host.trace.empty());
+  EXPECT_EQ(m.host.trace.front(), Report("File already exists", p, "Rename"));
+}
+
+TEST(Trap, PlacesShareTheirFirstGroupAndDifferInTheSecond) {
+  std::string a = Runner::PlaceOf(0), b = Runner::PlaceOf(1), c = Runner::PlaceOf(400);
+  EXPECT_EQ(a.substr(0, 5), "1F2A:");
+  EXPECT_EQ(a.size(), 9u);
+  EXPECT_NE(a, b);
+  EXPECT_NE(b, c);
+  for (char ch : c.substr(5)) EXPECT_TRUE(isdigit(ch) || (ch >= 'A' && ch <= 'F')) << c;
+}
+
+}  // namespace
+}  // namespace drospikr

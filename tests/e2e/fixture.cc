@@ -1,0 +1,71 @@
+#include "e2e/fixture.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace drospikr::e2e {
+
+TempFolder::TempFolder() {
+  std::string pattern = (fs::temp_directory_path() / "drospikr-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void TempFolder::File(const std::string& relative, const std::string& content) const {
+  fs::path p = fs::path(path_) / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+void TempFolder::Folder(const std::string& relative) const {
+  fs::create_directories(fs::path(path_) / relative);
+}
+
+std::string TempFolder::Read(const std::string& relative) const {
+  std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool TempFolder::Exists(const std::string& relative) const {
+  return fs::exists(fs::symlink_status(fs::path(path_) / relative));
+}
+
+std::vector<std::string> TempFolder::Tree() const {
+  std::vector<std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(path_)) {
+    std::string relative = fs::relative(entry.path(), path_).string();
+    if (entry.is_directory()) relative += "/";
+    tree.push_back(relative);
+  }
+  std::sort(tree.begin(), tree.end());
+  return tree;
+}
+
+std::string ShotName(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "shot%03d.bmp", number);
+  return name;
+}
+
+std::string PicsFolder(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "pics/%03d", number);
+  return name;
+}
+
+}  // namespace drospikr::e2e

@@ -1,0 +1,38 @@
+// Real folders for tests: a temporary folder, files and folders in it, and the tree it holds.
+#ifndef DROSPIKR_TESTS_E2E_FIXTURE_H_
+#define DROSPIKR_TESTS_E2E_FIXTURE_H_
+
+#include <string>
+#include <vector>
+
+namespace drospikr::e2e {
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+  // Creates a file (and its folders) holding `content`.
+  void File(const std::string& relative, const std::string& content = "BM") const;
+  void Folder(const std::string& relative) const;
+  std::string Read(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+  // Every file and folder below, sorted; folders end with "/".
+  std::vector<std::string> Tree() const;
+
+ private:
+  std::string path_;
+};
+
+// "shot" and the number in three digits, ".bmp".
+std::string ShotName(int number);
+// "pics/" and the number in three digits.
+std::string PicsFolder(int number);
+
+}  // namespace drospikr::e2e
+
+#endif  // DROSPIKR_TESTS_E2E_FIXTURE_H_

@@ -1,0 +1,62 @@
+// The instruction screen on a real terminal emulator, and the terminal given back afterwards.
+#include <gtest/gtest.h>
+
+#include "e2e/fixture.h"
+#include "e2e/terminal_session.h"
+
+namespace drospikr::e2e {
+namespace {
+
+struct Text {
+  int row, column, colour;
+  const char* text;
+};
+
+// The start-up texts that no later step of a run without screenshots writes over.
+const Text kInstructions[] = {
+    {3, 1, 2, "Visit Fernwik Corporation @ www.fernwik.example"},
+    {5, 1, 12, "This program requires 'pics'-folder to be in the same folder as this program."},
+    {6, 1, 15, "Please note: This program doesn't move files that do not have a previous file."},
+    {7, 14, 15, "For example: there's a file named shot003.bmp but no shot002.bmp."},
+    {9, 1, 15, "If you feel this program is taking too long, move existing directories in pics\\"},
+    {10, 1, 15, "to another location, because the number of directories is starting to get big."},
+    {12, 1, 15, "Please wait, while Drossentar Pikra processes images to a new folder."},
+    {23, 1, 15, "Drossentar belongs to its makers; this free helper files its screenshots."},
+};
+
+TEST(StartUpOnATerminal, InstructionsAtTheirPlacesAndColoursThenTheTerminalAsItWas) {
+  TempFolder t;
+  t.Folder("pics/001");
+  TerminalSession s(OptionsFor(t.path()));
+  ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue."));
+
+  for (const Text& x : kInstructions) {
+    std::string text = x.text;
+    EXPECT_EQ(s.Row(x.row).substr(x.column - 1, text.size()), text) << x.row;
+    EXPECT_EQ(Trimmed(s.Row(x.row).substr(0, x.column - 1)), "") << x.row;
+    for (size_t i = 0; i < text.size(); ++i) {
+      ASSERT_EQ(s.Foreground(x.row, x.column + static_cast<int>(i)), x.colour) << x.row;
+      ASSERT_EQ(s.Background(x.row, x.column + static_cast<int>(i)), 0) << x.row;
+      ASSERT_FALSE(s.Blinking(x.row, x.column + static_cast<int>(i))) << x.row;
+    }
+  }
+  EXPECT_EQ(Trimmed(s.Row(3)), kInstructions[0].text);
+  for (int row : {2, 4, 8, 11, 15, 17, 18, 20, 21, 22, 24, 25}) {
+    EXPECT_EQ(Trimmed(s.Row(row)), "") << row;
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.Background(row, c), 0) << row << "," << c;
+  }
+  EXPECT_FALSE(s.cursorVisible());
+  EXPECT_FALSE(SameSettings(s.SettingsNow(), s.settingsBefore()));  // raw mode while it runs
+
+  s.Send("x");
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
+  // The cursor is left where the last output left it: below the summary's prompt.
+  EXPECT_EQ(s.cursorRow(), 20);
+  EXPECT_EQ(s.cursorColumn(), 1);
+  EXPECT_EQ(Trimmed(s.Row(3)), kInstructions[0].text);  // what was written stays on screen
+}
+
+}  // namespace
+}  // namespace drospikr::e2e

@@ -1,0 +1,264 @@
+#include "e2e/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace drospikr::e2e {
+
+namespace {
+
+long NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+// SGR colour indexes run red-green-blue, PC colour numbers blue-green-red.
+int PcColour(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return -1;
+  }
+  if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
+  int i = colour.indexed.idx;
+  return (i & 8) | (i & 2) | ((i & 1) << 2) | ((i & 4) >> 2);
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(const SessionOptions& options)
+    : rows_(options.rows), columns_(options.columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+  tcgetattr(slave_, &before_);
+  if (!options.typedAhead.empty()) {
+    // Typed ahead in raw form, so that the keys wait unchanged: not echoed, and Ctrl+S or
+    // Ctrl+backslash not taken by the terminal as flow control or a signal.
+    termios raw = before_;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+    tcsetattr(slave_, TCSANOW, &raw);
+    if (write(master_, options.typedAhead.data(), options.typedAhead.size()) < 0) {
+      throw std::runtime_error("typed ahead");
+    }
+    tcdrain(master_);
+    usleep(20000);
+    tcsetattr(slave_, TCSANOW, &before_);
+    tcgetattr(slave_, &before_);
+  }
+
+  vt_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &TerminalSession::OnOutput, this);
+  screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+    return TerminalSession::OnTermProp(prop, value, user);
+  };
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    int in = options.stdinFile.empty() ? slave_ : open(options.stdinFile.c_str(), O_RDONLY);
+    int out = options.stdoutFile.empty()
+                  ? slave_
+                  : open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open("/dev/null", O_WRONLY);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(master_);
+    if (chdir(options.folder.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    execl(DROSPIKR_BINARY, "drospikr", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+TerminalSession::~TerminalSession() {
+  if (!exited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    Reap(true);
+  }
+  if (vt_) vterm_free(vt_);
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+}
+
+int TerminalSession::OnTermProp(int prop, void* value, void* user) {
+  auto* self = static_cast<TerminalSession*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) {
+    self->cursorVisible_ = static_cast<VTermValue*>(value)->boolean;
+  }
+  return 1;
+}
+
+void TerminalSession::OnOutput(const char* bytes, size_t length, void* user) {
+  auto* self = static_cast<TerminalSession*>(user);
+  if (self->master_ >= 0 && write(self->master_, bytes, length) < 0) {
+    // The program is gone; its reply does not matter.
+  }
+}
+
+void TerminalSession::Send(std::string_view bytes) {
+  if (write(master_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("send");
+}
+
+void TerminalSession::Signal(int signal) { kill(pid_, signal); }
+
+void TerminalSession::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void TerminalSession::HangUp() {
+  close(master_);
+  master_ = -1;
+  close(slave_);
+  slave_ = -1;
+}
+
+void TerminalSession::Reap(bool wait) {
+  if (exited_ || pid_ <= 0) return;
+  int status;
+  pid_t r = waitpid(pid_, &status, wait ? 0 : WNOHANG);
+  if (r == pid_) {
+    exited_ = true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+}
+
+bool TerminalSession::Pump(int timeoutMs) {
+  if (master_ < 0) return false;
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return false;
+  char buffer[4096];
+  bool any = false;
+  for (;;) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    output_.append(buffer, static_cast<size_t>(n));
+    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+    any = true;
+  }
+  return any;
+}
+
+bool TerminalSession::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  long deadline = NowMs() + timeoutMs;
+  for (;;) {
+    Pump(0);
+    if (done()) return true;
+    if (exited_) {
+      Pump(0);
+      return done();
+    }
+    Reap(false);
+    long left = deadline - NowMs();
+    if (left <= 0) return false;
+    Pump(static_cast<int>(std::min(left, 20L)));
+  }
+}
+
+bool TerminalSession::WaitForText(int row, std::string_view text, int timeoutMs) {
+  return WaitUntil([&] { return Row(row).find(text) != std::string::npos; }, timeoutMs);
+}
+
+int TerminalSession::WaitForExit(int timeoutMs) {
+  if (!WaitUntil([this] { return exited_; }, timeoutMs)) {
+    kill(pid_, SIGKILL);
+    Reap(true);
+    return -1;
+  }
+  while (Pump(20)) {
+  }
+  return status_;
+}
+
+std::string TerminalSession::Row(int row) const {
+  std::string text;
+  for (int c = 1; c <= columns_; ++c) text += CharAt(row, c);
+  return text;
+}
+
+char TerminalSession::CharAt(int row, int column) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  uint32_t ch = cell.chars[0];
+  return ch == 0 ? ' ' : ch < 128 ? static_cast<char>(ch) : '?';
+}
+
+int TerminalSession::Foreground(int row, int column) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return PcColour(cell.fg, true);
+}
+
+int TerminalSession::Background(int row, int column) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return PcColour(cell.bg, false);
+}
+
+bool TerminalSession::Blinking(int row, int column) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.attrs.blink;
+}
+
+int TerminalSession::cursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int TerminalSession::cursorColumn() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+termios TerminalSession::SettingsNow() const {
+  termios now{};
+  tcgetattr(slave_, &now);
+  return now;
+}
+
+std::string Trimmed(const std::string& row) {
+  size_t end = row.find_last_not_of(' ');
+  return end == std::string::npos ? "" : row.substr(0, end + 1);
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+void WipeEmulator(VTerm* vt) {
+  static const char kWipe[] = "\x1b[0m\x1b[2J";
+  vterm_input_write(vt, kWipe, sizeof kWipe - 1);
+}
+
+}  // namespace drospikr::e2e

@@ -1,0 +1,101 @@
+// Runs build/drospikr in a pseudo-terminal and shows its output on a real terminal emulator
+// (libvterm), the way a user's terminal would: the emulator's own replies, such as the cursor
+// position report, go back to the program. Tests send key bytes and read every cell's
+// character and colour, the cursor, the terminal's settings and the exit status.
+#ifndef DROSPIKR_TESTS_E2E_TERMINAL_SESSION_H_
+#define DROSPIKR_TESTS_E2E_TERMINAL_SESSION_H_
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace drospikr::e2e {
+
+struct SessionOptions {
+  std::string folder;          // the folder the program starts in
+  int rows = 25, columns = 80;
+  std::string stdoutFile;      // non-empty: standard output goes to this file
+  std::string stdinFile;       // non-empty: standard input comes from this file
+  std::string typedAhead;      // keys typed into the terminal before the program starts
+};
+
+inline SessionOptions OptionsFor(const std::string& folder) {
+  SessionOptions options;
+  options.folder = folder;
+  return options;
+}
+
+class TerminalSession {
+ public:
+  explicit TerminalSession(const SessionOptions& options);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  void Send(std::string_view bytes);
+  void Signal(int signal);
+  void Resize(int rows, int columns);
+  // Closes the terminal under the program, as a closed terminal window does.
+  void HangUp();
+
+  // Shows the program's output until `done` holds; false when `timeoutMs` passed first.
+  bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+  // Until row `row` holds `text` somewhere.
+  bool WaitForText(int row, std::string_view text, int timeoutMs = 10000);
+  // Until the program ended; its exit status, or -1 when it had to be killed.
+  int WaitForExit(int timeoutMs = 10000);
+  bool exited() const { return exited_; }
+
+  // Rows and columns count from 1.
+  std::string Row(int row) const;  // every cell of the row, blanks for empty cells
+  char CharAt(int row, int column) const;
+  // The PC colour number of the cell's foreground or background; -1 for the default colour.
+  int Foreground(int row, int column) const;
+  int Background(int row, int column) const;
+  bool Blinking(int row, int column) const;
+  int cursorRow() const;
+  int cursorColumn() const;
+  bool cursorVisible() const { return cursorVisible_; }
+
+  const termios& settingsBefore() const { return before_; }
+  termios SettingsNow() const;
+  // Everything the program wrote to the terminal, as raw bytes.
+  const std::string& output() const { return output_; }
+  VTerm* emulator() { return vt_; }
+
+ private:
+  bool Pump(int timeoutMs);
+  void Reap(bool wait);
+  static int OnTermProp(int prop, void* value, void* user);
+  static void OnOutput(const char* bytes, size_t length, void* user);
+
+  int master_ = -1, slave_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = -1;
+  int rows_, columns_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursorVisible_ = true;
+  termios before_{};
+  std::string output_;
+};
+
+// The program's text on the screen, without trailing blanks.
+std::string Trimmed(const std::string& row);
+
+// True when two sets of terminal settings agree in every flag and control character.
+bool SameSettings(const termios& a, const termios& b);
+
+// Clears the emulator's screen behind the program's back, to see what it draws again.
+void WipeEmulator(VTerm* vt);
+
+}  // namespace drospikr::e2e
+
+#endif  // DROSPIKR_TESTS_E2E_TERMINAL_SESSION_H_

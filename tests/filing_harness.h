@@ -1,0 +1,61 @@
+// The real filing program on a console of the model alone and real files in a folder, for
+// tests that look at the program's state and screen without a terminal.
+#ifndef DROSPIKR_TESTS_FILING_HARNESS_H_
+#define DROSPIKR_TESTS_FILING_HARNESS_H_
+
+#include <unistd.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "filing/program.h"
+#include "services/console/console.h"
+#include "services/files/files.h"
+#include "services/trap/services_host.h"
+#include "services/trap/trap.h"
+
+namespace drospikr {
+
+class FilingHarness {
+ public:
+  explicit FilingHarness(const std::string& folder) {
+    char before[PATH_MAX];
+    if (!getcwd(before, sizeof before) || chdir(folder.c_str()) != 0) std::abort();
+    files_ = std::make_unique<Files>();
+    if (chdir(before) != 0) std::abort();
+    console_.OpenModelOnly();
+    filing_ = std::make_unique<Filing>(Filing{FilingState{}, console_, *files_, trap_});
+    program_ = BuildFilingProgram(*filing_);
+  }
+
+  // Statements added here come after the whole program; a label given again moves it here.
+  Program& program() { return program_; }
+  FilingState& state() { return filing_->state; }
+  TrapState& trap() { return trap_; }
+  const Screen& screen() const { return console_.screen(); }
+
+  int Run(const std::string& start) {
+    ServicesHost host(console_, *files_);
+    Runner runner(program_, trap_, host);
+    return runner.Run(start);
+  }
+
+  // The text of a row of the screen model, without trailing blanks.
+  std::string Row(int row) const {
+    std::string text;
+    for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(screen().At(row, c).character);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
+ private:
+  Console console_;
+  std::unique_ptr<Files> files_;
+  TrapState trap_;
+  std::unique_ptr<Filing> filing_;
+  Program program_;
+};
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_TESTS_FILING_HARNESS_H_
