@@ -141,12 +141,14 @@ Files::Place Files::Walk(int baseFd, std::vector<std::string> parts) {
   if (parts.empty()) {
     place.folderFd = openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (place.folderFd < 0) Raise(kPathNotFound);
+    place.asWritten = true;
     return place;
   }
   // The folder part as written costs one call; only a miss walks it case-blindly.
   place.folderFd = openat(baseFd, Join(parts, 0, parts.size()).c_str(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (place.folderFd >= 0) return place;
+  place.asWritten = place.folderFd >= 0;
+  if (place.asWritten) return place;
   int fd = openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (const std::string& part : parts) {
     if (fd < 0) Raise(kPathNotFound);
@@ -163,15 +165,23 @@ Files::Place Files::Walk(int baseFd, std::vector<std::string> parts) {
   return place;
 }
 
-Files::Place Files::Resolve(const std::vector<std::string>& components) {
+int Files::BaseOf(const std::vector<std::string>& components,
+                  std::vector<std::string>& parts) const {
   // Inside the start folder, names are taken relative to it.
   bool inside = startKnown_ && components.size() > startFolder_.size();
   for (size_t i = 0; inside && i < startFolder_.size(); ++i) inside = components[i] == startFolder_[i];
-  if (inside) {
-    return Walk(startFd_, std::vector<std::string>(components.begin() + startFolder_.size(),
-                                                   components.end()));
+  if (!inside) {
+    parts = components;
+    return rootFd_;
   }
-  return Walk(rootFd_, components);
+  parts.assign(components.begin() + static_cast<long>(startFolder_.size()), components.end());
+  return startFd_;
+}
+
+Files::Place Files::Resolve(const std::vector<std::string>& components) {
+  std::vector<std::string> parts;
+  int base = BaseOf(components, parts);
+  return Walk(base, parts);
 }
 
 Files::Place Files::ResolveRaw(std::string_view name) {
@@ -195,13 +205,35 @@ void Files::OpenForInput(std::string_view name, int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) Raise(kBadFileNameOrNumber);
   if (open_.count(fileNumber)) Raise(kFileAlreadyOpen);
 
-  Place place = Resolve(full.components);
-  FdCloser folder{place.folderFd};
-  std::optional<std::string> actual = index_.Find(place.folderFd, place.last);
-  if (!actual) Raise(kFileNotFound);
   // Read-only and non-blocking (a FIFO must not hang the probe); nothing is ever read.
-  int fd = openat(place.folderFd, actual->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) Raise(CodeForErrno(FileOp::kOpen, errno));
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // The name as written costs one call; only a miss looks for case variants, and tells a
+  // missing file (53) from a missing folder (76).
+  std::vector<std::string> parts;
+  int base = BaseOf(full.components, parts);
+  int fd = parts.empty() ? -1 : openat(base, Join(parts, 0, parts.size()).c_str(), kFlags);
+  if (fd < 0) {
+    if (!parts.empty() && errno != ENOENT && errno != ENOTDIR) {
+      Raise(CodeForErrno(FileOp::kOpen, errno));
+    }
+    // Its folder as written: one stat, while that folder's index is right.
+    bool folderFound = false;
+    std::string folderPath = parts.size() > 1 ? Join(parts, 0, parts.size() - 1) : "";
+    std::optional<std::string> actual;
+    if (!parts.empty()) actual = index_.FindVariantAt(base, folderPath, parts.back(), folderFound);
+    if (folderFound) {
+      if (!actual) Raise(kFileNotFound);
+      std::string path = folderPath.empty() ? *actual : folderPath + "/" + *actual;
+      fd = openat(base, path.c_str(), kFlags);
+    } else {
+      Place place = Walk(base, parts);  // raises 76 for a folder missing in every spelling
+      FdCloser folder{place.folderFd};
+      actual = index_.Find(place.folderFd, place.last);
+      if (!actual) Raise(kFileNotFound);
+      fd = openat(place.folderFd, actual->c_str(), kFlags);
+    }
+    if (fd < 0) Raise(CodeForErrno(FileOp::kOpen, errno));
+  }
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);

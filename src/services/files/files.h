@@ -67,8 +67,12 @@ class Files {
   struct Place {
     int folderFd = -1;
     std::string last;
+    bool asWritten = false;  // the folder part was found spelled as written
   };
 
+  // The folder a full name is taken from (the start folder when the name lies inside it,
+  // else the root) and the components below it.
+  int BaseOf(const std::vector<std::string>& components, std::vector<std::string>& parts) const;
   // Opens the folder that holds the last of `components` (absolute) case-blindly, or throws 76.
   Place Resolve(const std::vector<std::string>& components);
   // The same for a name given to the host unchanged, relative to the start folder.

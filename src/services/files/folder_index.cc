@@ -22,14 +22,18 @@ bool FolderIndex::Stamp::operator==(const Stamp& o) const {
          size == o.size && links == o.links;
 }
 
-bool FolderIndex::StampOf(int folderFd, Key& key, Stamp& stamp) {
-  struct stat st;
-  if (fstat(folderFd, &st) != 0) return false;
+void FolderIndex::StampFrom(const struct stat& st, Key& key, Stamp& stamp) {
   key = {st.st_dev, st.st_ino};
   stamp.modified = st.st_mtim;
   stamp.changed = st.st_ctim;
   stamp.size = st.st_size;
   stamp.links = st.st_nlink;
+}
+
+bool FolderIndex::StampOf(int folderFd, Key& key, Stamp& stamp) {
+  struct stat st;
+  if (fstat(folderFd, &st) != 0) return false;
+  StampFrom(st, key, stamp);
   return true;
 }
 
@@ -39,7 +43,10 @@ FolderIndex::Entry* FolderIndex::Current(int folderFd) {
   if (!StampOf(folderFd, key, before)) return nullptr;
   auto it = entries_.find(key);
   if (it != entries_.end() && it->second.stamp == before) return &it->second;
+  return Scan(folderFd, key, before);
+}
 
+FolderIndex::Entry* FolderIndex::Scan(int folderFd, Key key, Stamp before) {
   // Scan until the folder holds still across a whole scan.
   for (int attempt = 0; attempt < 3; ++attempt) {
     int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -71,11 +78,38 @@ std::optional<std::string> FolderIndex::Find(int folderFd, const std::string& na
   struct stat st;
   if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
   if (errno != ENOENT) return name;  // let the operation itself meet and report the failure
+  return FindVariant(folderFd, name);
+}
+
+std::optional<std::string> FolderIndex::Pick(const Entry& entry, const std::string& name) {
+  auto it = entry.byLowerName.find(LowerName(name));
+  if (it == entry.byLowerName.end() || it->second.empty()) return std::nullopt;
+  if (it->second.count(name)) return name;  // appeared as written since it was asked
+  return *it->second.begin();
+}
+
+std::optional<std::string> FolderIndex::FindVariant(int folderFd, const std::string& name) {
   Entry* entry = Current(folderFd);
   if (!entry) return std::nullopt;
-  auto it = entry->byLowerName.find(LowerName(name));
-  if (it == entry->byLowerName.end() || it->second.empty()) return std::nullopt;
-  return *it->second.begin();
+  return Pick(*entry, name);
+}
+
+std::optional<std::string> FolderIndex::FindVariantAt(int baseFd, const std::string& path,
+                                                      const std::string& name, bool& folderFound) {
+  const char* folder = path.empty() ? "." : path.c_str();
+  struct stat st;
+  folderFound = fstatat(baseFd, folder, &st, 0) == 0 && S_ISDIR(st.st_mode);
+  if (!folderFound) return std::nullopt;
+  Key key;
+  Stamp stamp;
+  StampFrom(st, key, stamp);
+  auto it = entries_.find(key);
+  if (it != entries_.end() && it->second.stamp == stamp) return Pick(it->second, name);
+  int fd = openat(baseFd, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  Entry* entry = Scan(fd, key, stamp);
+  close(fd);
+  return entry ? Pick(*entry, name) : std::nullopt;
 }
 
 bool FolderIndex::Before(int folderFd) {

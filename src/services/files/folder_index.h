@@ -26,6 +26,13 @@ class FolderIndex {
   // when it exists as written (or cannot be asked), else the first in byte order of its case
   // variants; nothing when no variant exists.
   std::optional<std::string> Find(int folderFd, const std::string& name);
+  // The same, for a name already known to be missing as written: only the index is asked.
+  std::optional<std::string> FindVariant(int folderFd, const std::string& name);
+  // FindVariant in the folder `path` below `baseFd` ("" for baseFd itself), as written. While
+  // its index is right this costs one stat and no open. `folderFound` is false, and nothing is
+  // returned, when no folder is there as written.
+  std::optional<std::string> FindVariantAt(int baseFd, const std::string& path,
+                                           const std::string& name, bool& folderFound);
 
   // Around a change this program makes in a folder: Before says whether the folder's index is
   // still right; After enters the change when it was, and forgets the index when it was not.
@@ -49,8 +56,11 @@ class FolderIndex {
   using Key = std::pair<dev_t, ino_t>;
 
   static bool StampOf(int folderFd, Key& key, Stamp& stamp);
+  static void StampFrom(const struct stat& st, Key& key, Stamp& stamp);
   // The folder's index, scanned again when its stamp changed; null when it cannot be read.
   Entry* Current(int folderFd);
+  Entry* Scan(int folderFd, Key key, Stamp before);
+  static std::optional<std::string> Pick(const Entry& entry, const std::string& name);
 
   std::map<Key, Entry> entries_;
   int scans_ = 0;

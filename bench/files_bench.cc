@@ -1,0 +1,79 @@
+// What a probe costs: the program's OpenForInput and CloseFile against the bare system calls,
+// for a name there as written, a name plainly absent from a folder of 999 names, and a name
+// there only as a case variant.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "services/files/files.h"
+#include "services/raised.h"
+
+namespace drospikr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A game folder: pics/001 holding shot001.bmp to shot998.bmp and SHOT999.BMP.
+class GameFolder {
+ public:
+  GameFolder() {
+    char pattern[] = "/tmp/drospikr-bench-XXXXXX";
+    path_ = mkdtemp(pattern);
+    fs::create_directories(path_ + "/pics/001");
+    for (int i = 1; i <= 999; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, i == 999 ? "SHOT%03d.BMP" : "shot%03d.bmp", i);
+      std::ofstream(path_ + "/pics/001/" + name) << "BM";
+    }
+    before_ = fs::current_path();
+    fs::current_path(path_);
+    files_ = std::make_unique<Files>();
+  }
+  ~GameFolder() {
+    files_.reset();
+    fs::current_path(before_);
+    fs::remove_all(path_);
+  }
+  Files& files() { return *files_; }
+
+ private:
+  std::string path_;
+  fs::path before_;
+  std::unique_ptr<Files> files_;
+};
+
+void Probe(benchmark::State& state, const char* name) {
+  GameFolder game;
+  for (auto _ : state) {
+    try {
+      game.files().OpenForInput(name, 2);
+      game.files().CloseFile(2);
+    } catch (const RaisedError& e) {
+      benchmark::DoNotOptimize(e.code);
+    }
+  }
+}
+
+void BareOpen(benchmark::State& state, const char* path) {
+  GameFolder game;
+  for (auto _ : state) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    benchmark::DoNotOptimize(fd);
+  }
+}
+
+BENCHMARK_CAPTURE(Probe, there_as_written, "pics\\001\\shot500.bmp");
+BENCHMARK_CAPTURE(BareOpen, there_as_written, "pics/001/shot500.bmp");
+BENCHMARK_CAPTURE(Probe, plainly_absent, "pics\\001\\shot000.bmp");
+BENCHMARK_CAPTURE(BareOpen, plainly_absent, "pics/001/shot000.bmp");
+BENCHMARK_CAPTURE(Probe, case_variant, "pics\\001\\shot999.bmp");
+BENCHMARK_CAPTURE(Probe, sub_folder_missing, "pics\\002\\shot001.bmp");
+
+}  // namespace
+}  // namespace drospikr

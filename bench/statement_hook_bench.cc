@@ -1,0 +1,48 @@
+// What the check before every statement costs when no request is pending, and what a whole
+// statement costs in the runner.
+#include <benchmark/benchmark.h>
+
+#include "services/console/console.h"
+#include "services/files/files.h"
+#include "services/trap/services_host.h"
+#include "services/trap/trap.h"
+
+namespace drospikr {
+namespace {
+
+void BM_TakeRequestWithNothingPending(benchmark::State& state) {
+  Console console;
+  console.OpenModelOnly();
+  Files files;
+  ServicesHost host(console, files);
+  TrapHost& base = host;
+  for (auto _ : state) benchmark::DoNotOptimize(base.TakeRequest());
+}
+BENCHMARK(BM_TakeRequestWithNothingPending);
+
+// A loop of `state.range(0)` trivial statements per run: the runner's cost per statement,
+// StatementHook included.
+void BM_RunnerPerStatement(benchmark::State& state) {
+  Console console;
+  console.OpenModelOnly();
+  Files files;
+  ServicesHost host(console, files);
+  const int64_t statements = state.range(0);
+  int64_t counter = 0;
+  Program program;
+  program.Label("Start");
+  program.Add([&] { counter = 0; });
+  program.Label("Loop");
+  program.Add([&] { ++counter; });
+  program.Add([&] { return counter < statements ? Flow::Jump("Loop") : Flow::End(); });
+  for (auto _ : state) {
+    TrapState trap;
+    Runner runner(program, trap, host);
+    benchmark::DoNotOptimize(runner.Run("Start"));
+  }
+  state.SetItemsProcessed(state.iterations() * statements * 2);
+}
+BENCHMARK(BM_RunnerPerStatement)->Arg(100000);
+
+}  // namespace
+}  // namespace drospikr
