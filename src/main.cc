@@ -26,5 +26,9 @@ int main() {
     console.CloseConsole();
     std::fprintf(stderr, "drospikr: %s\n", e.what());
     return 1;
+  } catch (...) {
+    console.CloseConsole();
+    std::fprintf(stderr, "drospikr: unexpected failure\n");
+    return 1;
   }
 }

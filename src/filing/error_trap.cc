@@ -77,7 +77,8 @@ void AddErrorTrap(Program& p, Filing& f) {
   p.Label("ErrorTrapUnexpected");
   AddColouredText(p, f, 4, 13, 1,
                   "An error has occured. Please write down the programming helpers at the top");
-  AddText(p, f, 14, 1, std::string("of the screen and consult with The Fernwik via ") + kContactAddress);
+  AddText(p, f, 14, 1,
+          std::string("of the screen and consult with The Fernwik via ") + kContactAddress);
   p.Add([&trap] { trap.runFailed = true; });
 
   p.Label("ErrorTrapLeave");

@@ -99,8 +99,10 @@ TEST(ErrorTrap, CapacityWhileTheTrapIsBusyAfter75RunsOutOfReturnPoints) {
   EXPECT_EQ(h.Row(17), "Congratulations! Another '100 times files moved' milestone completed.");
   bool reported = false;
   for (int r = 1; r <= kRows; ++r) {
-    reported = reported || h.Row(r).rfind("Out of stack space in line No line number in module "
-                                          "DROSPIKR at address 1F2A:", 0) == 0;
+    reported = reported || h.Row(r).rfind(
+                               "Out of stack space in line No line number in module "
+                               "DROSPIKR at address 1F2A:",
+                               0) == 0;
   }
   EXPECT_TRUE(reported);
   EXPECT_EQ(h.state().atCapacity, 1);

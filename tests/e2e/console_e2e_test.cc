@@ -1,10 +1,9 @@
 // The console on terminals of other sizes, redrawn after a resize, with standard output in a
 // file and with no terminal at all.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "e2e/fixture.h"
 #include "e2e/terminal_session.h"
@@ -60,7 +59,9 @@ TEST(Console, TerminalsOfOtherSizesShowTheScreenInTheirTopLeftCorner) {
 
 TEST(Console, StandardOutputInAFileTakesTheTextsAsPlainLines) {
   TempFolder t;
-  Batch(t);
+  t.File("shot001.bmp");
+  t.File("shot002.bmp");
+  t.Folder("pics/001");
   SessionOptions options = OptionsFor(t.path());
   options.stdoutFile = t / "out.txt";
   TerminalSession s(options);
@@ -73,10 +74,13 @@ TEST(Console, StandardOutputInAFileTakesTheTextsAsPlainLines) {
       kBanner,
       "Please note: This program doesn't move files that do not have a previous file.",
       "For example: there's a file named shot003.bmp but no shot002.bmp.",
-      "[Programming helpers: 53 , 0 , 14 ,pics\\001\\shot002.bmp]",
+      // Once per error: two moves, then the end of the batch.
+      "[Programming helpers: 53 , 0 , 2 ,pics\\001\\shot001.bmp]",
+      "[Programming helpers: 53 , 0 , 2 ,pics\\001\\shot002.bmp]",
+      "[Programming helpers: 53 , 0 , 14 ,pics\\001\\shot003.bmp]",
       ".. Done",
       "The program couldn't find anymore bitmaps to copy.",
-      "Moved 1 files.",
+      "Moved 2 files.",
       kSummaryPrompt,
   };
   size_t at = 0;
@@ -86,7 +90,13 @@ TEST(Console, StandardOutputInAFileTakesTheTextsAsPlainLines) {
     at = found;
   }
   EXPECT_EQ(out.find('\x1b'), std::string::npos);  // no escape sequences in the file
-  EXPECT_TRUE(t.Exists("pics/001/shot001.bmp"));
+  size_t helpers = 0;
+  for (size_t at = out.find("[Programming"); at != std::string::npos;
+       at = out.find("[Programming", at + 1)) {
+    ++helpers;
+  }
+  EXPECT_EQ(helpers, 3u);
+  EXPECT_TRUE(t.Exists("pics/001/shot002.bmp"));
 }
 
 // Runs the program with no terminal at all: standard input from /dev/null, output to a file,

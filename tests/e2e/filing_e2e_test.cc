@@ -122,7 +122,9 @@ const Scenario kScenarios[] = {
        Shots(t, 1, 2);
        t.Folder("pics/001");
      },
-     "", End::kSummary, 0,
+     "",
+     End::kSummary,
+     0,
      {{1, "[Programming helpers: 53 , 0 , 14 ,pics\\001\\shot003.bmp]", 15},
       {12, std::string(kWait) + ".. Done", 15},
       {13, kBatchEnd, 11},
@@ -140,7 +142,9 @@ const Scenario kScenarios[] = {
        Shots(t, 1, 2);
        t.Folder("pics");
      },
-     "", End::kSummary, 0,
+     "",
+     End::kSummary,
+     0,
      {{1, "[Programming helpers: 53 , 0 , 14 ,pics\\001\\shot003.bmp]", 15},
       {13, kBatchEnd, 11},
       {16, "Moved 2 files.", 15}},
@@ -148,7 +152,9 @@ const Scenario kScenarios[] = {
      {}},
     {"no shot001.bmp",
      [](const TempFolder& t) { t.Folder("pics/001"); },
-     "", End::kSummary, 0,
+     "",
+     End::kSummary,
+     0,
      {{1, "[Programming helpers: 53 , 0 , 14 ,pics\\001\\shot001.bmp]", 15},
       {13, kBatchEnd, 11},
       {14, kNoFirst, 11},
@@ -161,13 +167,17 @@ const Scenario kScenarios[] = {
        t.File("shot003.bmp");
        t.Folder("pics/001");
      },
-     "", End::kSummary, 0,
+     "",
+     End::kSummary,
+     0,
      {{16, "Moved 1 files.", 15}},
      {"pics/001/shot001.bmp", "shot003.bmp"},
      {"pics/001/shot003.bmp"}},
     {"no pics folder: the fatal report",
      [](const TempFolder& t) { Shots(t, 1, 1); },
-     "", End::kFatalPrompt, 1,
+     "",
+     End::kFatalPrompt,
+     1,
      {{1, "[Programming helpers: 76 , 0 , 2 ,pics\\001\\shot001.bmp]", 15},
       {3, Report("Path not found") + "*", -1},
       {5, "Hit any key to return to system*", -1}},
@@ -178,7 +188,9 @@ const Scenario kScenarios[] = {
        Shots(t, 1, 1);
        t.Folder("pics/001/shot001.bmp");
      },
-     "", End::kFatalPrompt, 1,
+     "",
+     End::kFatalPrompt,
+     1,
      {{1, "[Programming helpers: 75 , 0 , 2 ,pics\\001\\shot001.bmp]", 15},
       {3, Report("Path/File access error") + "*", -1}},
      {"shot001.bmp", "pics/001/shot001.bmp/"},
@@ -188,7 +200,9 @@ const Scenario kScenarios[] = {
        Shots(t, 1, 6);
        t.Folder("pics/001/shot006.bmp");  // stops the run before ".. Done" covers the dot
      },
-     "", End::kFatalPrompt, 1,
+     "",
+     End::kFatalPrompt,
+     1,
      {{12, std::string(kWait) + ".", 15}},
      Moved(1, 5, 1),
      {}},
@@ -197,7 +211,9 @@ const Scenario kScenarios[] = {
        Shots(t, 1, 11);
        t.Folder("pics/001/shot011.bmp");
      },
-     "", End::kFatalPrompt, 1,
+     "",
+     End::kFatalPrompt,
+     1,
      {{12, std::string(kWait) + "..", 15}},
      Moved(1, 10, 1),
      {},
@@ -210,7 +226,9 @@ const Scenario kScenarios[] = {
        Shots(t, 1, 5);
        t.Folder("pics/001/shot005.bmp");
      },
-     "", End::kFatalPrompt, 1,
+     "",
+     End::kFatalPrompt,
+     1,
      {{12, kWait, 15}},
      Moved(1, 4, 1),
      {}},
@@ -219,7 +237,9 @@ const Scenario kScenarios[] = {
        Shots(t, 1, 1);
        Occupied(t, 1, 5, "shot001.bmp");
      },
-     "", End::kSummary, 0,
+     "",
+     End::kSummary,
+     0,
      {{1, "[Programming helpers: 53 , 0 , 14 ,pics\\006\\shot002.bmp]", 15},
       {16, "Moved 1 files.", 15},
       {17, kMilestone1, 0},  // written in black over nothing: invisible
@@ -235,7 +255,9 @@ const Scenario kScenarios[] = {
        Shots(t, 1, 2);
        Occupied(t, 1, 5, "shot001.bmp");
      },
-     "q", End::kByItself, 0,
+     "q",
+     End::kByItself,
+     0,
      {{12, std::string(kWait) + ".. Done", 15},
       {13, "Program halted by User's request. (key pressed)", 12},
       {16, "", -1},
@@ -248,7 +270,9 @@ const Scenario kScenarios[] = {
        Shots(t, 1, 3);
        t.Folder("pics/001");
      },
-     "q", End::kSummary, 0,
+     "q",
+     End::kSummary,
+     0,
      {{16, "Moved 3 files.", 15}},
      Moved(1, 3, 1),
      {}},
@@ -257,7 +281,9 @@ const Scenario kScenarios[] = {
        Shots(t, 1, 999);
        t.Folder("pics/001");
      },
-     "", End::kSummary, 0,
+     "",
+     End::kSummary,
+     0,
      {{1, "[Programming helpers: 53 , 0 , 14 ,pics\\002\\shot001.bmp]", 15},
       {12, std::string(kWait) + ".. Done", 15},
       {13, kBatchEnd, 11},
@@ -270,7 +296,9 @@ const Scenario kScenarios[] = {
        Occupied(t, 1, 99, "shot001.bmp");
        t.Folder("pics/100");
      },
-     "", End::kSummary, 0,
+     "",
+     End::kSummary,
+     0,
      {{17, kMilestone1, 2}, {18, kMilestone2, 2}, {16, "Moved 1 files.", 15}},
      {"pics/100/shot001.bmp"},
      {}},
@@ -280,7 +308,9 @@ const Scenario kScenarios[] = {
        Occupied(t, 1, 100, "shot001.bmp");
        t.Folder("pics/101");
      },
-     "", End::kSummary, 0,
+     "",
+     End::kSummary,
+     0,
      {{17, kMilestone1, 0}, {18, kMilestone2, 0}},
      {"pics/101/shot001.bmp"},
      {}},
@@ -289,7 +319,9 @@ const Scenario kScenarios[] = {
        Shots(t, 1, 1);
        Occupied(t, 1, 999, "shot001.bmp");
      },
-     "", End::kSummary, 1,
+     "",
+     End::kSummary,
+     1,
      {{1, "[Programming helpers: 20 , 0 , 9 ,pics\\999\\shot001.bmp]", 15},
       {13, kError1, 4},
       {14, kError2, 4},
@@ -303,7 +335,9 @@ const Scenario kScenarios[] = {
        Occupied(t, 1, 998, "shot001.bmp");
        t.Folder("pics/999");
      },
-     "", End::kSummary, 1,
+     "",
+     End::kSummary,
+     1,
      {{13, std::string(kBatchEnd) + "at capacity. Please", 11},
       {14, "move files in the pics-folder somewhere else and restart the program.", 4},
       {16, "Moved 999 files.", 15},
@@ -325,7 +359,9 @@ const Scenario kScenarios[] = {
        t.Folder("pics/001");
        Occupied(t, 1, 998, "shot999.bmp");
      },
-     "", End::kFatalPrompt, 1,
+     "",
+     End::kFatalPrompt,
+     1,
      {{1, "[Programming helpers: 76 , 0 , 9 ,pics\\999\\shot001.bmp]", 15}},
      {"pics/999/shot999.bmp", "pics/001/shot998.bmp"},
      {"shot999.bmp"},

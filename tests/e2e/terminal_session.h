@@ -18,11 +18,11 @@ struct VTermScreen;
 namespace drospikr::e2e {
 
 struct SessionOptions {
-  std::string folder;          // the folder the program starts in
+  std::string folder;  // the folder the program starts in
   int rows = 25, columns = 80;
-  std::string stdoutFile;      // non-empty: standard output goes to this file
-  std::string stdinFile;       // non-empty: standard input comes from this file
-  std::string typedAhead;      // keys typed into the terminal before the program starts
+  std::string stdoutFile;  // non-empty: standard output goes to this file
+  std::string stdinFile;   // non-empty: standard input comes from this file
+  std::string typedAhead;  // keys typed into the terminal before the program starts
 };
 
 inline SessionOptions OptionsFor(const std::string& folder) {

@@ -1,8 +1,7 @@
 // The ends of a run on a real terminal: the fatal report and its prompt, the break stop and the
 // pause, with real key bytes and signals.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "e2e/fixture.h"
 #include "e2e/terminal_session.h"
@@ -17,7 +16,6 @@ void AnswerPrompt(TerminalSession& s) {
   EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300));
   s.Send("x");
 }
-
 
 void Batch(const TempFolder& t) {
   t.File("shot001.bmp");
@@ -60,6 +58,19 @@ TEST(FatalReport, WithStandardOutputInAFileTheTextsGoThereAndNothingWaits) {
   EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
   // The screen operations still act on the terminal: it was cleared, and shows no text.
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(Trimmed(s.Row(r)), "") << r;
+  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
+}
+
+TEST(FatalReport, WithStandardInputFromAFileThereIsNoPromptEither) {
+  TempFolder t;
+  t.File("shot001.bmp");
+  t.File("input", "");
+  SessionOptions options = OptionsFor(t.path());
+  options.stdinFile = t / "input";
+  TerminalSession s(options);
+  EXPECT_EQ(s.WaitForExit(), 1);
+  EXPECT_EQ(s.Row(3).rfind("Path not found in line No line number", 0), 0u);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Row(r).find(kPrompt), std::string::npos) << r;
   EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
 }
 
@@ -113,7 +124,9 @@ TEST(Pause, CtrlSHoldsTheRunUntilAnotherKeyWhichIsUsedUp) {
   } cases[] = {
       {"a letter ends the pause", "a"},
       {"Ctrl+backslash only ends the pause", "\x1c"},
-      {"a second Ctrl+S does nothing, a letter ends it", "\x13" "b"},
+      {"a second Ctrl+S does nothing, a letter ends it",
+       "\x13"
+       "b"},
   };
   for (const Case& c : cases) {
     TempFolder t;

@@ -47,12 +47,18 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
       {"F1, Linux console", "\x1b[[A", {Ext(59)}},
       {"Ctrl+Up names Up", "\x1b[1;5A", {Ext(72)}},
       {"Shift+Del names Del", "\x1b[3;2~", {Ext(83)}},
-      {"Alt+A", "\x1b" "a", {Ext(30)}},
+      {"Alt+A",
+       "\x1b"
+       "a",
+       {Ext(30)}},
       {"Alt+Q", "\x1bQ", {Ext(16)}},
       {"Alt+M", "\x1bm", {Ext(50)}},
       {"unknown sequence dropped whole", "\x1b[99~x", {Text("x")}},
       {"bracketed paste marker dropped", "\x1b[200~", {}},
-      {"ESC then a digit", "\x1b" "1", {Text("\x1b"), Text("1")}},
+      {"ESC then a digit",
+       "\x1b"
+       "1",
+       {Text("\x1b"), Text("1")}},
       {"two-byte UTF-8 is one key", "\xc3\xa9", {Text("\xc3")}},
       {"keys in a row", "ab\x1b[Ac", {Text("a"), Text("b"), Ext(72), Text("c")}},
   };

@@ -2,9 +2,9 @@
 //
 // The reader takes every byte the terminal sends as it arrives, decodes it into keys, queues
 // character and extended keys for PollKey, and records the break and pause requests
-// (Ctrl+backslash and Ctrl+S) and every key-down in one atomic word that the statement check reads. Signals
-// (INT, TERM, HUP, QUIT) record a break request, WINCH a redraw; their handlers only record.
-// Nothing here draws or decides; the console and the trap layer act on what is recorded.
+// (Ctrl+backslash and Ctrl+S) and every key-down in one atomic word that the statement check reads.
+// Signals (INT, TERM, HUP, QUIT) record a break request, WINCH a redraw; their handlers only
+// record. Nothing here draws or decides; the console and the trap layer act on what is recorded.
 #ifndef DROSPIKR_SERVICES_CONSOLE_KEYBOARD_H_
 #define DROSPIKR_SERVICES_CONSOLE_KEYBOARD_H_
 

@@ -10,7 +10,7 @@ TEST(FormatInteger, SignDigitsAndTrailingBlank) {
     int32_t value;
     const char* written;
   } cases[] = {
-      {53, " 53 "},   {0, " 0 "},           {-7, "-7 "},
+      {53, " 53 "},       {0, " 0 "},          {-7, "-7 "},
       {32767, " 32767 "}, {-32768, "-32768 "}, {-2147483647 - 1, "-2147483648 "},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatInteger(c.value), c.written) << c.value;

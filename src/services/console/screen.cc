@@ -18,7 +18,8 @@ Screen::Screen(int startRow, int startColumn) {
     startRow = kScrollRows;
   }
   state_.cursorRow = static_cast<uint8_t>(startRow < 1 ? 1 : startRow);
-  state_.cursorColumn = static_cast<uint8_t>(startColumn < 1 || startColumn > kColumns ? 1 : startColumn);
+  state_.cursorColumn =
+      static_cast<uint8_t>(startColumn < 1 || startColumn > kColumns ? 1 : startColumn);
 }
 
 void Screen::BeginOperation() {

@@ -54,8 +54,8 @@ std::string Join(const std::vector<std::string>& parts, size_t from, size_t to) 
 }  // namespace
 
 int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName) {
-  int result = static_cast<int>(
-      syscall(SYS_renameat2, oldFd, oldName, newFd, newName, RENAME_NOREPLACE));
+  int result =
+      static_cast<int>(syscall(SYS_renameat2, oldFd, oldName, newFd, newName, RENAME_NOREPLACE));
   if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
   return MoveByLink(oldFd, oldName, newFd, newName);
 }
@@ -74,7 +74,7 @@ int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName) {
 int CodeForErrno(FileOp op, int error) {
   switch (error) {
     case ENOENT:
-      return op == FileOp::kOpen ? kFileNotFound
+      return op == FileOp::kOpen     ? kFileNotFound
              : op == FileOp::kRename ? kFileNotFound
                                      : kPathNotFound;
     case ENOTDIR:
@@ -145,8 +145,8 @@ Files::Place Files::Walk(int baseFd, std::vector<std::string> parts) {
     return place;
   }
   // The folder part as written costs one call; only a miss walks it case-blindly.
-  place.folderFd = openat(baseFd, Join(parts, 0, parts.size()).c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  place.folderFd =
+      openat(baseFd, Join(parts, 0, parts.size()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   place.asWritten = place.folderFd >= 0;
   if (place.asWritten) return place;
   int fd = openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -157,8 +157,9 @@ Files::Place Files::Walk(int baseFd, std::vector<std::string> parts) {
     int error = errno;
     close(fd);
     if (!actual) Raise(kPathNotFound);
-    if (next < 0) Raise(error == ENOENT || error == ENOTDIR ? kPathNotFound
-                                                            : CodeForErrno(FileOp::kOpen, error));
+    if (next < 0)
+      Raise(error == ENOENT || error == ENOTDIR ? kPathNotFound
+                                                : CodeForErrno(FileOp::kOpen, error));
     fd = next;
   }
   place.folderFd = fd;
@@ -169,7 +170,8 @@ int Files::BaseOf(const std::vector<std::string>& components,
                   std::vector<std::string>& parts) const {
   // Inside the start folder, names are taken relative to it.
   bool inside = startKnown_ && components.size() > startFolder_.size();
-  for (size_t i = 0; inside && i < startFolder_.size(); ++i) inside = components[i] == startFolder_[i];
+  for (size_t i = 0; inside && i < startFolder_.size(); ++i)
+    inside = components[i] == startFolder_[i];
   if (!inside) {
     parts = components;
     return rootFd_;

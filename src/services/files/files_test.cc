@@ -1,6 +1,7 @@
 #include "services/files/files.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <climits>
 #include <functional>
 #include <memory>
-
-#include <gtest/gtest.h>
 
 #include "e2e/fixture.h"
 #include "services/raised.h"
@@ -91,7 +90,10 @@ TEST(Files, ProbesTellMissingFilesFromMissingFolders) {
       {"pics missing", {"shot001.bmp"}, Open("pics\\001\\shot001.bmp"), 76, {}},
       {"pics is a file", {"pics"}, Open("pics\\001\\shot001.bmp"), 76, {}},
       {"sub-folder is a file", {"pics/001"}, Open("pics\\001\\shot001.bmp"), 76, {}},
-      {"destination is a folder", {"pics/001/shot001.bmp/"}, Open("pics\\001\\shot001.bmp"), 75,
+      {"destination is a folder",
+       {"pics/001/shot001.bmp/"},
+       Open("pics\\001\\shot001.bmp"),
+       75,
        {}},
       {"screenshot is a folder", {"shot001.bmp/"}, Open("shot001.bmp"), 75, {}},
       {"wildcard, without asking the host", {"shot?.bmp"}, Open("shot?.bmp"), 64, {}},
@@ -109,50 +111,85 @@ TEST(Files, NamesMatchWithoutRegardToCase) {
   RunCases({
       {"SHOT001.BMP is shot001.bmp", {"SHOT001.BMP"}, Open("shot001.bmp"), 0, {}},
       {"PICS is pics", {"PICS/001/"}, Open("pics\\001\\shot001.bmp"), 53, {}},
-      {"a case variant takes the destination name", {"pics/001/Shot001.bmp"},
-       Open("pics\\001\\shot001.bmp"), 0, {}},
-      {"a file named in upper case from the program", {"pics/001/shot001.bmp"},
-       Open("PICS\\001\\SHOT001.BMP"), 0, {}},
+      {"a case variant takes the destination name",
+       {"pics/001/Shot001.bmp"},
+       Open("pics\\001\\shot001.bmp"),
+       0,
+       {}},
+      {"a file named in upper case from the program",
+       {"pics/001/shot001.bmp"},
+       Open("PICS\\001\\SHOT001.BMP"),
+       0,
+       {}},
   });
 }
 
 TEST(Files, RenamesMoveAndNeverReplace) {
   RunCases({
-      {"move into its sub-folder", {"shot001.bmp", "pics/001/"},
-       Rename("shot001.bmp", "pics\\001\\shot001.bmp"), 0,
+      {"move into its sub-folder",
+       {"shot001.bmp", "pics/001/"},
+       Rename("shot001.bmp", "pics\\001\\shot001.bmp"),
+       0,
        {"pics/", "pics/001/", "pics/001/shot001.bmp"}},
-      {"target exists", {"shot001.bmp", "pics/001/shot001.bmp"},
-       Rename("shot001.bmp", "pics\\001\\shot001.bmp"), 58, {}},
-      {"target exists as a case variant", {"shot001.bmp", "pics/001/SHOT001.BMP"},
-       Rename("shot001.bmp", "pics\\001\\shot001.bmp"), 58, {}},
-      {"target is a folder", {"shot001.bmp", "pics/001/shot001.bmp/"},
-       Rename("shot001.bmp", "pics\\001\\shot001.bmp"), 58, {}},
+      {"target exists",
+       {"shot001.bmp", "pics/001/shot001.bmp"},
+       Rename("shot001.bmp", "pics\\001\\shot001.bmp"),
+       58,
+       {}},
+      {"target exists as a case variant",
+       {"shot001.bmp", "pics/001/SHOT001.BMP"},
+       Rename("shot001.bmp", "pics\\001\\shot001.bmp"),
+       58,
+       {}},
+      {"target is a folder",
+       {"shot001.bmp", "pics/001/shot001.bmp/"},
+       Rename("shot001.bmp", "pics\\001\\shot001.bmp"),
+       58,
+       {}},
       {"no such file", {"pics/001/"}, Rename("shot001.bmp", "pics\\001\\shot001.bmp"), 53, {}},
-      {"target folder missing", {"shot001.bmp", "pics/"},
-       Rename("shot001.bmp", "pics\\001\\shot001.bmp"), 76, {}},
-      {"the moved file keeps its own spelling", {"SHOT001.BMP", "pics/001/"},
-       Rename("shot001.bmp", "pics\\001\\shot001.bmp"), 0,
+      {"target folder missing",
+       {"shot001.bmp", "pics/"},
+       Rename("shot001.bmp", "pics\\001\\shot001.bmp"),
+       76,
+       {}},
+      {"the moved file keeps its own spelling",
+       {"SHOT001.BMP", "pics/001/"},
+       Rename("shot001.bmp", "pics\\001\\shot001.bmp"),
+       0,
        {"pics/", "pics/001/", "pics/001/SHOT001.BMP"}},
-      {"into a folder spelled otherwise", {"shot001.bmp", "Pics/001/"},
-       Rename("shot001.bmp", "pics\\001\\shot001.bmp"), 0,
+      {"into a folder spelled otherwise",
+       {"shot001.bmp", "Pics/001/"},
+       Rename("shot001.bmp", "pics\\001\\shot001.bmp"),
+       0,
        {"Pics/", "Pics/001/", "Pics/001/shot001.bmp"}},
-      {"wildcard in the new name", {"shot001.bmp", "pics/001/"},
-       Rename("shot001.bmp", "pics\\001\\shot*.bmp"), 64, {}},
-      {"wildcard in the old name", {"shot001.bmp", "pics/001/"},
-       Rename("shot?01.bmp", "pics\\001\\shot001.bmp"), 64, {}},
-      {"the old name is open", {"shot001.bmp", "pics/001/"},
+      {"wildcard in the new name",
+       {"shot001.bmp", "pics/001/"},
+       Rename("shot001.bmp", "pics\\001\\shot*.bmp"),
+       64,
+       {}},
+      {"wildcard in the old name",
+       {"shot001.bmp", "pics/001/"},
+       Rename("shot?01.bmp", "pics\\001\\shot001.bmp"),
+       64,
+       {}},
+      {"the old name is open",
+       {"shot001.bmp", "pics/001/"},
        [](Files& f) {
          f.OpenForInput("shot001.bmp", 1);
          f.RenameFile("shot001.bmp", "pics\\001\\shot001.bmp");
        },
-       55, {}},
+       55,
+       {}},
   });
 }
 
 TEST(Files, MakeDirectoryCreatesOneFolder) {
   RunCases({
       {"sub-folder created", {"pics/"}, MakeDir("pics\\001"), 0, {"pics/", "pics/001/"}},
-      {"created inside PICS, whatever its case", {"PICS/"}, MakeDir("pics\\001"), 0,
+      {"created inside PICS, whatever its case",
+       {"PICS/"},
+       MakeDir("pics\\001"),
+       0,
        {"PICS/", "PICS/001/"}},
       {"exists already", {"pics/001/"}, MakeDir("pics\\001"), 75, {}},
       {"a file of that name exists", {"pics/001"}, MakeDir("pics\\001"), 75, {}},
@@ -165,13 +202,15 @@ TEST(Files, ClosingWhatIsNotOpenDoesNothing) {
   RunCases({
       {"close 2, not open", {}, [](Files& f) { f.CloseFile(2); }, 0, {}},
       {"close all with nothing open", {}, [](Files& f) { f.CloseAll(); }, 0, {}},
-      {"close twice", {"shot001.bmp"},
+      {"close twice",
+       {"shot001.bmp"},
        [](Files& f) {
          f.OpenForInput("shot001.bmp", 1);
          f.CloseFile(1);
          f.CloseFile(1);
        },
-       0, {}},
+       0,
+       {}},
   });
 }
 
@@ -305,19 +344,32 @@ TEST(CodeForErrno, OneTableForEveryOperation) {
     int error;
     int code;
   } cases[] = {
-      {FileOp::kOpen, ENOENT, 53},        {FileOp::kOpen, ENOTDIR, 76},
-      {FileOp::kOpen, EISDIR, 75},        {FileOp::kOpen, EACCES, 75},
-      {FileOp::kOpen, EPERM, 75},         {FileOp::kOpen, EBUSY, 70},
-      {FileOp::kOpen, ETXTBSY, 70},       {FileOp::kOpen, EROFS, 70},
-      {FileOp::kOpen, EIO, 57},           {FileOp::kOpen, ELOOP, 53},
-      {FileOp::kRename, EEXIST, 58},      {FileOp::kRename, ENOTEMPTY, 58},
-      {FileOp::kRename, EACCES, 58},      {FileOp::kRename, EXDEV, 74},
-      {FileOp::kRename, ENOTDIR, 76},     {FileOp::kRename, EINVAL, 5},
-      {FileOp::kRename, ENOSPC, 5},       {FileOp::kMakeDirectory, EEXIST, 75},
-      {FileOp::kMakeDirectory, ENOENT, 76}, {FileOp::kMakeDirectory, ENOSPC, 61},
-      {FileOp::kMakeDirectory, EDQUOT, 61}, {FileOp::kMakeDirectory, EACCES, 75},
-      {FileOp::kMakeDirectory, EROFS, 70},  {FileOp::kMakeDirectory, ELOOP, 76},
-      {FileOp::kClose, EIO, 57},          {FileOp::kClose, EBADF, 75},
+      {FileOp::kOpen, ENOENT, 53},
+      {FileOp::kOpen, ENOTDIR, 76},
+      {FileOp::kOpen, EISDIR, 75},
+      {FileOp::kOpen, EACCES, 75},
+      {FileOp::kOpen, EPERM, 75},
+      {FileOp::kOpen, EBUSY, 70},
+      {FileOp::kOpen, ETXTBSY, 70},
+      {FileOp::kOpen, EROFS, 70},
+      {FileOp::kOpen, EIO, 57},
+      {FileOp::kOpen, ELOOP, 53},
+      {FileOp::kRename, EEXIST, 58},
+      {FileOp::kRename, ENOTEMPTY, 58},
+      {FileOp::kRename, EACCES, 58},
+      {FileOp::kRename, EXDEV, 74},
+      {FileOp::kRename, ENOTDIR, 76},
+      {FileOp::kRename, EINVAL, 5},
+      {FileOp::kRename, ENOSPC, 5},
+      {FileOp::kMakeDirectory, EEXIST, 75},
+      {FileOp::kMakeDirectory, ENOENT, 76},
+      {FileOp::kMakeDirectory, ENOSPC, 61},
+      {FileOp::kMakeDirectory, EDQUOT, 61},
+      {FileOp::kMakeDirectory, EACCES, 75},
+      {FileOp::kMakeDirectory, EROFS, 70},
+      {FileOp::kMakeDirectory, ELOOP, 76},
+      {FileOp::kClose, EIO, 57},
+      {FileOp::kClose, EBADF, 75},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CodeForErrno(c.op, c.error), c.code)
@@ -328,7 +380,8 @@ TEST(CodeForErrno, OneTableForEveryOperation) {
 TEST(Files, RenameOntoAnotherFileSystemRaises74) {
   struct stat tmp, shm;
   TempFolder t;
-  if (stat(t.path().c_str(), &tmp) != 0 || stat("/dev/shm", &shm) != 0 || tmp.st_dev == shm.st_dev) {
+  if (stat(t.path().c_str(), &tmp) != 0 || stat("/dev/shm", &shm) != 0 ||
+      tmp.st_dev == shm.st_dev) {
     GTEST_SKIP() << "no second file system at /dev/shm";
   }
   char other[] = "/dev/shm/drospikr-test-XXXXXX";

@@ -78,8 +78,8 @@ TEST(HasWildcardInLastComponent, OnlyTheLastComponentCounts) {
   struct Case {
     const char* name;
     bool wildcard;
-  } cases[] = {{"shot*.bmp", true}, {"shot?.bmp", true}, {"pi*s\\shot.bmp", false},
-               {"shot001.bmp", false}};
+  } cases[] = {
+      {"shot*.bmp", true}, {"shot?.bmp", true}, {"pi*s\\shot.bmp", false}, {"shot001.bmp", false}};
   for (const Case& c : cases) {
     FullName full;
     ASSERT_EQ(FormFullName(c.name, kGame, true, full), 0);

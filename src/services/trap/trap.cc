@@ -20,7 +20,8 @@ size_t Program::Find(std::string_view label) const {
 
 std::string Runner::PlaceOf(size_t index) {
   char place[16];
-  std::snprintf(place, sizeof place, "1F2A:%04X", static_cast<unsigned>(0x0010 + 6 * index) & 0xFFFF);
+  std::snprintf(place, sizeof place, "1F2A:%04X",
+                static_cast<unsigned>(0x0010 + 6 * index) & 0xFFFF);
   return place;
 }
 

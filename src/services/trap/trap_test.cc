@@ -90,10 +90,10 @@ TEST(Trap, DeliveryResumptionAndDeliveryAgain) {
   p.Add([] { return Flow::Jump("Again"); });
 
   EXPECT_EQ(m.Run(), 0);
-  EXPECT_EQ(m.host.trace, Then({"probe", "handler code 53 line 0", "resumed code 0 line 0",
-                                "probe", "handler code 76 line 0", "resumed code 0 line 0",
-                                "probe", "probe passed"},
-                               kClose));
+  EXPECT_EQ(m.host.trace,
+            Then({"probe", "handler code 53 line 0", "resumed code 0 line 0", "probe",
+                  "handler code 76 line 0", "resumed code 0 line 0", "probe", "probe passed"},
+                 kClose));
 }
 
 TEST(Trap, ResumeReachedByAJumpIntoTheHandlerRaises20WhichIsDelivered) {
@@ -110,8 +110,9 @@ TEST(Trap, ResumeReachedByAJumpIntoTheHandlerRaises20WhichIsDelivered) {
   p.Add([] { return Flow::End(); });
 
   EXPECT_EQ(m.Run(), 0);
-  EXPECT_EQ(m.host.trace,
-            Then({"handler code 0 line 0", "handler code 20 line 0", "done code 0 line 0"}, kClose));
+  EXPECT_EQ(
+      m.host.trace,
+      Then({"handler code 0 line 0", "handler code 20 line 0", "done code 0 line 0"}, kClose));
 }
 
 TEST(Trap, AfterAJumpOutOfTheHandlerTheNextErrorOfAnyCodeIsFatal) {
@@ -130,10 +131,11 @@ TEST(Trap, AfterAJumpOutOfTheHandlerTheNextErrorOfAnyCodeIsFatal) {
   p.Add([] { return Flow::Jump("Loop"); });  // no resumption: the trap stays busy
 
   EXPECT_EQ(m.Run(), 1);
-  EXPECT_EQ(m.host.trace, Then(Then({"pass", "handler code 75 line 0", "pass",
-                                     Report("File not found", p, "Loop")},
-                                    {"close files"}),
-                               Then(Prompt(), {"close console"})));
+  EXPECT_EQ(
+      m.host.trace,
+      Then(Then({"pass", "handler code 75 line 0", "pass", Report("File not found", p, "Loop")},
+                {"close files"}),
+           Then(Prompt(), {"close console"})));
 }
 
 TEST(Trap, ErrorBeforeTheTrapIsInstalledIsFatalWithoutAPromptOffTheConsole) {
@@ -166,9 +168,9 @@ TEST(Trap, MainReturnPointSurvivesAJumpIntoTheHandlerAndItsResumption) {
   p.Add([] { return Flow::Return(); });
 
   EXPECT_EQ(m.Run(), 0);
-  EXPECT_EQ(m.host.trace, Then({"handler code 0 line 0", "handler code 20 line 0",
-                                "returned to the caller"},
-                               kClose));
+  EXPECT_EQ(
+      m.host.trace,
+      Then({"handler code 0 line 0", "handler code 20 line 0", "returned to the caller"}, kClose));
 }
 
 TEST(Trap, ReturnInTheHandlerWithoutAReturnPointOfItsOwnIsFatal) {
@@ -250,8 +252,7 @@ TEST(Trap, ReturnStackLimits) {
     EXPECT_EQ(r.Run(), 1) << c.what;
     EXPECT_EQ(r.calls, c.expectedCalls) << c.what;
     ASSERT_FALSE(r.m.host.trace.empty()) << c.what;
-    EXPECT_EQ(r.m.host.trace.front().rfind("text:\r\nOut of stack space in line", 0), 0u)
-        << c.what;
+    EXPECT_EQ(r.m.host.trace.front().rfind("text:\r\nOut of stack space in line", 0), 0u) << c.what;
   }
 }
 
@@ -300,8 +301,7 @@ TEST(Trap, EndOfRedirectedInputEndsLikeEndProgram) {
 TEST(Trap, BreakStopsBeforeTheNextStatementEvenWithTheTrapArmed) {
   Machine m;
   Program& p = m.program;
-  m.host.requests = {TrapHost::Request::kNone, TrapHost::Request::kNone,
-                     TrapHost::Request::kBreak};
+  m.host.requests = {TrapHost::Request::kNone, TrapHost::Request::kNone, TrapHost::Request::kBreak};
   p.Label("Start");
   p.Add([&] { InstallTrap(m.trap, "Handler"); });
   p.Add([&] { m.Log("second statement"); });
@@ -310,10 +310,10 @@ TEST(Trap, BreakStopsBeforeTheNextStatementEvenWithTheTrapArmed) {
   p.Add([&] { m.Log("handler"); });
 
   EXPECT_EQ(m.Run(), 0);
-  EXPECT_EQ(m.host.trace, Then(Then({"second statement", "discard keys", "text:*Break*",
-                                     "close files"},
-                                    Prompt()),
-                               {"close console"}));
+  EXPECT_EQ(
+      m.host.trace,
+      Then(Then({"second statement", "discard keys", "text:*Break*", "close files"}, Prompt()),
+           {"close console"}));
 }
 
 TEST(Trap, KeyboardGoneEndsTheRunQuietly) {
