@@ -4,27 +4,12 @@
 #include "filing/start_up.h"
 #include "filing_harness.h"
 #include "services/raised.h"
+#include "test_support.h"
 
 namespace drospikr {
 namespace {
 
 using e2e::TempFolder;
-
-struct Text {
-  int row, column, colour;
-  const char* text;
-};
-
-const Text kStartUpScreen[] = {
-    {3, 1, 2, "Visit Fernwik Corporation @ www.fernwik.example"},
-    {5, 1, 12, "This program requires 'pics'-folder to be in the same folder as this program."},
-    {6, 1, 15, "Please note: This program doesn't move files that do not have a previous file."},
-    {7, 14, 15, "For example: there's a file named shot003.bmp but no shot002.bmp."},
-    {9, 1, 15, "If you feel this program is taking too long, move existing directories in pics\\"},
-    {10, 1, 15, "to another location, because the number of directories is starting to get big."},
-    {12, 1, 15, "Please wait, while Drossentar Pikra processes images to a new folder."},
-    {23, 1, 15, "Drossentar belongs to its makers; this free helper files its screenshots."},
-};
 
 TEST(StartUp, WritesExactlyTheInstructionScreenThenGivesTheFirstValues) {
   TempFolder t;
@@ -39,7 +24,7 @@ TEST(StartUp, WritesExactlyTheInstructionScreenThenGivesTheFirstValues) {
     expected[r] = std::string(kColumns, ' ');
     for (int c = 1; c <= kColumns; ++c) colour[r][c] = 7;
   }
-  for (const Text& x : kStartUpScreen) {
+  for (const ScreenText& x : kInstructionScreen) {
     std::string text = x.text;
     ASSERT_LE(x.column - 1 + text.size(), 80u) << x.text;
     expected[x.row].replace(x.column - 1, text.size(), text);
@@ -52,7 +37,7 @@ TEST(StartUp, WritesExactlyTheInstructionScreenThenGivesTheFirstValues) {
       ASSERT_EQ(cell.attribute, colour[r][c]) << r << "," << c;  // on black, no blink
     }
   }
-  EXPECT_EQ(std::string(kStartUpScreen[6].text).size(), 69u);
+  EXPECT_EQ(std::string(kInstructionScreen[6].text).size(), 69u);
 
   const FilingState& s = h.state();
   EXPECT_EQ(h.trap().handler, "ErrorTrap");

@@ -3,26 +3,16 @@
 
 #include "e2e/fixture.h"
 #include "e2e/terminal_session.h"
+#include "test_support.h"
 
 namespace drospikr::e2e {
 namespace {
 
-struct Text {
-  int row, column, colour;
-  const char* text;
-};
+using drospikr::kInstructionScreen;
+using drospikr::ScreenText;
 
 // The start-up texts that no later step of a run without screenshots writes over.
-const Text kInstructions[] = {
-    {3, 1, 2, "Visit Fernwik Corporation @ www.fernwik.example"},
-    {5, 1, 12, "This program requires 'pics'-folder to be in the same folder as this program."},
-    {6, 1, 15, "Please note: This program doesn't move files that do not have a previous file."},
-    {7, 14, 15, "For example: there's a file named shot003.bmp but no shot002.bmp."},
-    {9, 1, 15, "If you feel this program is taking too long, move existing directories in pics\\"},
-    {10, 1, 15, "to another location, because the number of directories is starting to get big."},
-    {12, 1, 15, "Please wait, while Drossentar Pikra processes images to a new folder."},
-    {23, 1, 15, "Drossentar belongs to its makers; this free helper files its screenshots."},
-};
+const auto& kInstructions = kInstructionScreen;
 
 TEST(StartUpOnATerminal, InstructionsAtTheirPlacesAndColoursThenTheTerminalAsItWas) {
   TempFolder t;
@@ -30,7 +20,7 @@ TEST(StartUpOnATerminal, InstructionsAtTheirPlacesAndColoursThenTheTerminalAsItW
   TerminalSession s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue."));
 
-  for (const Text& x : kInstructions) {
+  for (const ScreenText& x : kInstructions) {
     std::string text = x.text;
     EXPECT_EQ(s.Row(x.row).substr(x.column - 1, text.size()), text) << x.row;
     EXPECT_EQ(Trimmed(s.Row(x.row).substr(0, x.column - 1)), "") << x.row;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "services/raised.h"
+#include "test_support.h"
 
 namespace drospikr {
 namespace {
@@ -13,15 +14,6 @@ std::string RowText(const Screen& s, int row) {
   std::string text;
   for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(s.At(row, c).character);
   return text;
-}
-
-int RaisedCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RaisedError& e) {
-    return e.code;
-  }
-  return 0;
 }
 
 TEST(Screen, ClearScreenBlanksEveryCellWithTheAttributeInForce) {

@@ -12,6 +12,7 @@
 
 #include "e2e/fixture.h"
 #include "services/raised.h"
+#include "test_support.h"
 
 namespace drospikr {
 namespace {
@@ -27,15 +28,6 @@ std::unique_ptr<Files> FilesIn(const TempFolder& folder) {
   auto files = std::make_unique<Files>();
   EXPECT_EQ(chdir(before), 0);
   return files;
-}
-
-int RaisedCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RaisedError& e) {
-    return e.code;
-  }
-  return 0;
 }
 
 // Fixture entries ending in "/" are folders, the others files.
