@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -367,6 +368,30 @@ TEST(CodeForErrno, OneTableForEveryOperation) {
     EXPECT_EQ(CodeForErrno(c.op, c.error), c.code)
         << static_cast<int>(c.op) << " errno " << c.error;
   }
+}
+
+// A folder its owner may not enter refuses access: 75 for a probe and for a folder creation.
+// Root passes every permission, so as root the operations run in a child as "nobody".
+TEST(Files, AccessDeniedByPermissionsRaises75) {
+  TempFolder t;
+  t.File("pics/001/shot001.bmp");
+  ASSERT_EQ(chmod(t.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod((t / "pics").c_str(), 0), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    auto files = FilesIn(t);
+    int open = RaisedCode([&] { files->OpenForInput("pics\\001\\shot001.bmp", 1); });
+    int make = RaisedCode([&] { files->MakeDirectory("pics\\002"); });
+    _exit(open == 75 && make == 75 ? 0 : 10 + (open == 75 ? 1 : 0) + (make == 75 ? 2 : 0));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  chmod((t / "pics").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + 1 when the probe gave 75, + 2 when mkdir did";
 }
 
 TEST(Files, RenameOntoAnotherFileSystemRaises74) {
