@@ -159,7 +159,6 @@ bool TerminalSession::Pump(int timeoutMs) {
   for (;;) {
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
-    output_.append(buffer, static_cast<size_t>(n));
     vterm_input_write(vt_, buffer, static_cast<size_t>(n));
     any = true;
   }

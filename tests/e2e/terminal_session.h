@@ -65,8 +65,6 @@ class TerminalSession {
 
   const termios& settingsBefore() const { return before_; }
   termios SettingsNow() const;
-  // Everything the program wrote to the terminal, as raw bytes.
-  const std::string& output() const { return output_; }
   VTerm* emulator() { return vt_; }
 
  private:
@@ -84,7 +82,6 @@ class TerminalSession {
   VTermScreen* screen_ = nullptr;
   bool cursorVisible_ = true;
   termios before_{};
-  std::string output_;
 };
 
 // The program's text on the screen, without trailing blanks.

@@ -141,14 +141,12 @@ Files::Place Files::Walk(int baseFd, std::vector<std::string> parts) {
   if (parts.empty()) {
     place.folderFd = openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (place.folderFd < 0) Raise(kPathNotFound);
-    place.asWritten = true;
     return place;
   }
   // The folder part as written costs one call; only a miss walks it case-blindly.
   place.folderFd =
       openat(baseFd, Join(parts, 0, parts.size()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  place.asWritten = place.folderFd >= 0;
-  if (place.asWritten) return place;
+  if (place.folderFd >= 0) return place;
   int fd = openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (const std::string& part : parts) {
     if (fd < 0) Raise(kPathNotFound);

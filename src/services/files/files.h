@@ -67,7 +67,6 @@ class Files {
   struct Place {
     int folderFd = -1;
     std::string last;
-    bool asWritten = false;  // the folder part was found spelled as written
   };
 
   // The folder a full name is taken from (the start folder when the name lies inside it,

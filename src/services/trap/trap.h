@@ -96,7 +96,6 @@ class Runner {
 
   // The place of statement `index` in the fatal report: "1F2A:" and four hex digits.
   static std::string PlaceOf(size_t index);
-  const ReturnStack& stack() const { return stack_; }
 
  private:
   // Each returns true when the run has ended (status_ then holds the exit status).
