@@ -39,12 +39,16 @@ void OnResizeSignal(int) {
 
 constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+void MakeWakePipe() {
+  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
+}
+
 }  // namespace
 
 std::atomic<unsigned>& PendingRequests() { return g_requests; }
 
 void InstallRequestSignals() {
-  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
+  MakeWakePipe();
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnBreakSignal;
@@ -66,6 +70,7 @@ void RestoreRequestSignals() {
 
 void Keyboard::Start(int fd, const std::string& typedAhead) {
   if (running()) return;
+  MakeWakePipe();  // Stop needs it to wake the reader
   for (const Key& key : decoder_.Feed(typedAhead)) Handle(key);
   stop_ = false;
   // The reader takes no signals: they go to the main thread, whose blocking calls they end.
