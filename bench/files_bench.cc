@@ -68,6 +68,18 @@ void BareOpen(benchmark::State& state, const char* path) {
   }
 }
 
+// What raising a code costs by itself: the part of a failed probe that is not the host's.
+void BM_RaiseAndCatch(benchmark::State& state) {
+  for (auto _ : state) {
+    try {
+      throw RaisedError{53};
+    } catch (const RaisedError& e) {
+      benchmark::DoNotOptimize(e.code);
+    }
+  }
+}
+BENCHMARK(BM_RaiseAndCatch);
+
 BENCHMARK_CAPTURE(Probe, there_as_written, "pics\\001\\shot500.bmp");
 BENCHMARK_CAPTURE(BareOpen, there_as_written, "pics/001/shot500.bmp");
 BENCHMARK_CAPTURE(Probe, plainly_absent, "pics\\001\\shot000.bmp");
