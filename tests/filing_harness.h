@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,17 @@ class FilingHarness {
   TrapState& trap() { return trap_; }
   const Screen& screen() const { return console_.screen(); }
 
+  // Calls `subroutine` from a statement of its own after the program, then ends the run.
+  int Call(const std::string& subroutine) {
+    std::string start = "Call " + subroutine;
+    calls_.push_back(subroutine);  // the Flow keeps a view of the name
+    const std::string& target = calls_.back();
+    program_.Label(start);
+    program_.Add([&target] { return Flow::Call(target); });
+    program_.Add([] { return Flow::End(); });
+    return Run(start);
+  }
+
   int Run(const std::string& start) {
     ServicesHost host(console_, *files_);
     Runner runner(program_, trap_, host);
@@ -48,12 +60,21 @@ class FilingHarness {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 
+  // True when some row of the screen model begins with `prefix`.
+  bool AnyRowStartsWith(const std::string& prefix) const {
+    for (int r = 1; r <= kRows; ++r) {
+      if (Row(r).rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
+
  private:
   Console console_;
   std::unique_ptr<Files> files_;
   TrapState trap_;
   std::unique_ptr<Filing> filing_;
   Program program_;
+  std::deque<std::string> calls_;
 };
 
 }  // namespace drospikr

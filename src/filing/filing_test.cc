@@ -37,7 +37,6 @@ TEST(StartUp, WritesExactlyTheInstructionScreenThenGivesTheFirstValues) {
       ASSERT_EQ(cell.attribute, colour[r][c]) << r << "," << c;  // on black, no blink
     }
   }
-  EXPECT_EQ(std::string(kInstructionScreen[6].text).size(), 69u);
 
   const FilingState& s = h.state();
   EXPECT_EQ(h.trap().handler, "ErrorTrap");
@@ -82,14 +81,8 @@ TEST(ErrorTrap, CapacityWhileTheTrapIsBusyAfter75RunsOutOfReturnPoints) {
 
   EXPECT_EQ(h.Row(1), "[Programming helpers: 75 , 0 , 9 ,pics\\999\\shot001.bmp]");
   EXPECT_EQ(h.Row(17), "Congratulations! Another '100 times files moved' milestone completed.");
-  bool reported = false;
-  for (int r = 1; r <= kRows; ++r) {
-    reported = reported || h.Row(r).rfind(
-                               "Out of stack space in line No line number in module "
-                               "DROSPIKR at address 1F2A:",
-                               0) == 0;
-  }
-  EXPECT_TRUE(reported);
+  EXPECT_TRUE(h.AnyRowStartsWith(
+      "Out of stack space in line No line number in module DROSPIKR at address 1F2A:"));
   EXPECT_EQ(h.state().atCapacity, 1);
   EXPECT_TRUE(t.Exists("shot001.bmp"));  // nothing was moved
 }

@@ -47,14 +47,11 @@ TEST(AdvanceDirectory, EverySubFolderNumberStepsToTheNext) {
   TempFolder t;
   for (int n = 1; n <= 999; ++n) {
     FilingHarness h(t.path());
-    h.program().Label("Test");
-    h.program().Add([&h] { InstallTrap(h.trap(), "ErrorTrap"); });
-    h.program().Add([] { return Flow::Call("AdvanceDirectory"); });
-    h.program().Add([] { return Flow::End(); });
+    InstallTrap(h.trap(), "ErrorTrap");
     h.state().dirName = Digits(n) + "\\";
     h.state().fileName = "shot042.bmp";
     h.state().picsPrefix = "pics\\";
-    h.Run("Test");
+    h.Call("AdvanceDirectory");
 
     ExpectMilestone(h, n);
     EXPECT_EQ(h.state().fileName, "shot042.bmp");
@@ -77,11 +74,8 @@ TEST(AdvanceDirectory, EverySubFolderNumberStepsToTheNext) {
 TEST(AdvanceDirectory, TakesTheNumberApartInOrder) {
   TempFolder t;
   FilingHarness h(t.path());
-  h.program().Label("Test");
-  h.program().Add([] { return Flow::Call("AdvanceDirectory"); });
-  h.program().Add([] { return Flow::End(); });
   h.state().dirName = "042\\";
-  h.Run("Test");
+  h.Call("AdvanceDirectory");
   const FilingState& s = h.state();
   EXPECT_EQ(s.dirDigits, "042");
   EXPECT_EQ(s.dirLastTwo, "42");
@@ -99,15 +93,12 @@ TEST(MoveAndStepFile, EveryFileNumberIsMovedAndStepsToTheNext) {
     std::string name = "shot" + Digits(n) + ".bmp";
     t.File(name, "picture " + Digits(n));
     FilingHarness h(t.path());
-    h.program().Label("Test");
-    h.program().Add([] { return Flow::Call("MoveAndStepFile"); });
-    h.program().Add([] { return Flow::End(); });
     h.state().fileName = name;
     h.state().dirName = "005\\";
     h.state().picsPrefix = "pics\\";
     h.state().targetPath = "pics\\005\\" + name;
     h.state().nextOrdinal = static_cast<float>(n);
-    h.Run("Test");
+    h.Call("MoveAndStepFile");
 
     EXPECT_FALSE(t.Exists(name)) << n;
     EXPECT_EQ(t.Read("pics/005/" + name), "picture " + Digits(n)) << n;
@@ -132,15 +123,12 @@ TEST(MoveAndStepFile, AFailingRenameCountsButStepsNothing) {
   t.File("shot007.bmp", "new");
   t.File("pics/001/shot007.bmp", "old");
   FilingHarness h(t.path());
-  h.program().Label("Test");
-  h.program().Add([&h] { h.state().checkpoint = 8; });
-  h.program().Add([] { return Flow::Call("MoveAndStepFile"); });
-  h.program().Add([] { return Flow::End(); });
+  h.state().checkpoint = 8;
   h.state().fileName = "shot007.bmp";
   h.state().dirName = "001\\";
   h.state().targetPath = "pics\\001\\shot007.bmp";
   h.state().nextOrdinal = 3;
-  EXPECT_EQ(h.Run("Test"), 1);  // no trap installed: the report ends the run
+  EXPECT_EQ(h.Call("MoveAndStepFile"), 1);  // no trap installed: the report ends the run
   EXPECT_EQ(h.state().nextOrdinal, 4);
   EXPECT_EQ(h.state().fileName, "shot007.bmp");
   EXPECT_EQ(h.state().checkpoint, 8);
@@ -151,23 +139,13 @@ TEST(MoveAndStepFile, AFailingRenameCountsButStepsNothing) {
 TEST(NumberStepping, ACharacterThatIsNoDigitStepsByItsCodeAndAnEmptyNameRaisesFive) {
   TempFolder t;
   FilingHarness h(t.path());
-  h.program().Label("Test");
-  h.program().Add([] { return Flow::Call("AdvanceDirectory"); });
-  h.program().Add([] { return Flow::End(); });
   h.state().dirName = "04A\\";
-  h.Run("Test");
+  h.Call("AdvanceDirectory");
   EXPECT_EQ(h.state().dirName, "04B\\");
 
   FilingHarness empty(t.path());
-  empty.program().Label("Test");
-  empty.program().Add([] { return Flow::Call("AdvanceDirectory"); });
-  empty.program().Add([] { return Flow::End(); });
-  EXPECT_EQ(empty.Run("Test"), 1);
-  bool reported = false;
-  for (int r = 1; r <= kRows; ++r) {
-    reported = reported || empty.Row(r).rfind("Illegal function call in line", 0) == 0;
-  }
-  EXPECT_TRUE(reported);
+  EXPECT_EQ(empty.Call("AdvanceDirectory"), 1);
+  EXPECT_TRUE(empty.AnyRowStartsWith("Illegal function call in line"));
 }
 
 }  // namespace
