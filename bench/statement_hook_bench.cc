@@ -10,6 +10,8 @@
 namespace drospikr {
 namespace {
 
+enum class P { Start, Loop };
+
 void BM_TakeRequestWithNothingPending(benchmark::State& state) {
   Console console;
   console.OpenModelOnly();
@@ -30,15 +32,16 @@ void BM_RunnerPerStatement(benchmark::State& state) {
   const int64_t statements = state.range(0);
   int64_t counter = 0;
   Program program;
-  program.Label("Start");
+  program.Label(P::Start);
   program.Add([&] { counter = 0; });
-  program.Label("Loop");
+  program.Label(P::Loop);
   program.Add([&] { ++counter; });
-  program.Add([&] { return counter < statements ? Flow::Jump("Loop") : Flow::End(); });
+  program.JumpIf([&] { return counter < statements; }, P::Loop);
+  program.End();
   for (auto _ : state) {
     TrapState trap;
     Runner runner(program, trap, host);
-    benchmark::DoNotOptimize(runner.Run("Start"));
+    benchmark::DoNotOptimize(runner.Run(P::Start));
   }
   state.SetItemsProcessed(state.iterations() * statements * 2);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "filing/points.h"
 #include "filing/program.h"
 #include "services/console/console.h"
 #include "services/files/files.h"
@@ -21,7 +22,7 @@ int main() {
     Program program = BuildFilingProgram(filing);
     ServicesHost host(console, files);
     Runner runner(program, trap, host);
-    return runner.Run("StartUp");
+    return runner.Run(Point::StartUp);
   } catch (const std::exception& e) {
     console.CloseConsole();
     std::fprintf(stderr, "drospikr: %s\n", e.what());

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -17,6 +16,9 @@
 #include "services/trap/trap.h"
 
 namespace drospikr {
+
+// Points of a test's own statements, after those of the filing program.
+enum class TestPoint : uint16_t { Test = 1000 };
 
 class FilingHarness {
  public:
@@ -30,28 +32,27 @@ class FilingHarness {
     program_ = BuildFilingProgram(*filing_);
   }
 
-  // Statements added here come after the whole program; a label given again moves it here.
+  // The whole program; a test may add statements of its own at TestPoint points.
   Program& program() { return program_; }
   FilingState& state() { return filing_->state; }
   TrapState& trap() { return trap_; }
   const Screen& screen() const { return console_.screen(); }
 
-  // Calls `subroutine` from a statement of its own after the program, then ends the run.
-  int Call(const std::string& subroutine) {
-    std::string start = "Call " + subroutine;
-    calls_.push_back(subroutine);  // the Flow keeps a view of the name
-    const std::string& target = calls_.back();
-    program_.Label(start);
-    program_.Add([&target] { return Flow::Call(target); });
-    program_.Add([] { return Flow::End(); });
-    return Run(start);
-  }
-
-  int Run(const std::string& start) {
+  // Calls `subroutine` as if from outside the program; its return ends the run.
+  int Call(ProgramPoint subroutine) {
     ServicesHost host(console_, *files_);
     Runner runner(program_, trap_, host);
+    return runner.RunSubroutine(subroutine);
+  }
+
+  int Run(ProgramPoint start) { return Run(program_, start); }
+  // Runs a program of the test's own, made of parts of the filing program.
+  int Run(const Program& program, ProgramPoint start) {
+    ServicesHost host(console_, *files_);
+    Runner runner(program, trap_, host);
     return runner.Run(start);
   }
+  Filing& filing() { return *filing_; }
 
   // The text of a row of the screen model, without trailing blanks.
   std::string Row(int row) const {
@@ -74,7 +75,6 @@ class FilingHarness {
   TrapState trap_;
   std::unique_ptr<Filing> filing_;
   Program program_;
-  std::deque<std::string> calls_;
 };
 
 }  // namespace drospikr

@@ -2,7 +2,9 @@
 
 #include "filing/program.h"
 #include "services/console/console.h"
+#include "services/error_codes.h"
 #include "services/files/files.h"
+#include "services/trap/trap_state.h"
 
 namespace drospikr {
 
@@ -14,7 +16,7 @@ void AddErrorTrap(Program& p, Filing& f) {
   Files& files = f.files;
   TrapState& trap = f.trap;
 
-  p.Label("ErrorTrap");
+  p.Label(Point::ErrorTrap);
   p.Add([&files] { files.CloseAll(); });
   p.Add([&c] { c.SetForeground(15); });
   p.Add([&s] { s.targetPath = s.picsPrefix + s.dirName + s.fileName; });
@@ -33,56 +35,54 @@ void AddErrorTrap(Program& p, Filing& f) {
   p.Add([&c] { c.PrintText("]", true); });
 
   // The trap stays busy: the next error of any code is fatal.
-  p.Add([&trap] { return ErrCode(trap) == 75 ? Flow::Jump("LoopTop") : Flow::Next(); });
+  p.JumpIf([&trap] { return ErrCode(trap) == kPathFileAccessError; }, Point::LoopTop);
   p.Add([&s, &trap] {
-    if (ErrCode(trap) == 53 && s.probingDestination == 1) {
+    if (ErrCode(trap) == kFileNotFound && s.probingDestination == 1) {
       s.okToMove = 1;
       s.probingDestination = 0;
     }
   });
-  p.Add([&trap] { return ErrCode(trap) == 76 ? Flow::Next() : Flow::Jump("ErrorTrapMove"); });
+  p.If([&trap] { return ErrCode(trap) == kPathNotFound; }, Point::ErrorTrapMove);
   p.Add([&] { files.MakeDirectory("pics\\" + Left(s.dirName, 3)); });
   p.Add([&s] { s.okToMove = 1; });
 
-  p.Label("ErrorTrapMove");
-  p.Add([&s] { return s.okToMove == 1 ? Flow::Next() : Flow::Jump("ErrorTrapNoMove"); });
+  p.Label(Point::ErrorTrapMove);
+  p.If([&s] { return s.okToMove == 1; }, Point::ErrorTrapNoMove);
   p.Add([&s] { s.okToMove = 0; });
   p.Add([&s] { s.checkpoint = 5; });
-  p.Add([] { return Flow::Call("ShowProgressDots"); });
-  p.Add([] { return Flow::Call("MoveAndStepFile"); });
-  p.Add([] { return Flow::Resume("AfterMove"); });
+  p.Call(Point::ShowProgressDots);
+  p.Call(Point::MoveAndStepFile);
+  p.Resume(Point::AfterMove);
 
-  p.Label("ErrorTrapNoMove");
-  p.Add([&s, &trap] {
-    return ErrCode(trap) == 53 && s.atCapacity == 1 ? Flow::Next()
-                                                    : Flow::Jump("ErrorTrapBatchEnd");
-  });
+  p.Label(Point::ErrorTrapNoMove);
+  p.If([&s, &trap] { return ErrCode(trap) == kFileNotFound && s.atCapacity == 1; },
+       Point::ErrorTrapBatchEnd);
   AddColouredText(p, f, 4, 13, 1,
                   "The naming system for files in the pics-folder is at capacity. Please");
   AddText(p, f, 14, 1, "move files in the pics-folder somewhere else and restart the program.");
   AddText(p, f, 17, 1, "I'm amazed that you have used this program as long as you have. :-D");
   p.Add([&trap] { trap.runFailed = true; });
 
-  p.Label("ErrorTrapBatchEnd");
+  p.Label(Point::ErrorTrapBatchEnd);
   p.Add([&s, &trap] {
-    if (ErrCode(trap) == 53) s.noMoreFiles = 1;
+    if (ErrCode(trap) == kFileNotFound) s.noMoreFiles = 1;
   });
-  p.Add([&s] { return s.noMoreFiles == 1 ? Flow::Next() : Flow::Jump("ErrorTrapUnexpected"); });
+  p.If([&s] { return s.noMoreFiles == 1; }, Point::ErrorTrapUnexpected);
   AddColouredText(p, f, 9, 12, 70, ".. Done");
   AddColouredText(p, f, 11, 13, 1, "The program couldn't find anymore bitmaps to copy.");
-  p.Add([&s] { return s.nextOrdinal == 1 ? Flow::Next() : Flow::Jump("ErrorTrapLeave"); });
+  p.If([&s] { return s.nextOrdinal == 1; }, Point::ErrorTrapLeave);
   AddColouredText(p, f, 11, 14, 1, "The program couldn't find 'shot001.bmp'.");
-  p.Add([] { return Flow::Jump("ErrorTrapLeave"); });
+  p.Jump(Point::ErrorTrapLeave);
 
-  p.Label("ErrorTrapUnexpected");
+  p.Label(Point::ErrorTrapUnexpected);
   AddColouredText(p, f, 4, 13, 1,
                   "An error has occured. Please write down the programming helpers at the top");
   AddText(p, f, 14, 1,
           std::string("of the screen and consult with The Fernwik via ") + kContactAddress);
   p.Add([&trap] { trap.runFailed = true; });
 
-  p.Label("ErrorTrapLeave");
-  p.Add([] { return Flow::Resume("Summary"); });
+  p.Label(Point::ErrorTrapLeave);
+  p.Resume(Point::Summary);
 }
 
 }  // namespace drospikr

@@ -11,7 +11,7 @@ void AddFilingLoop(Program& p, Filing& f) {
   Files& files = f.files;
   Console& c = f.console;
 
-  p.Label("LoopTop");
+  p.Label(Point::LoopTop);
   p.Add([&files] { files.CloseAll(); });
   p.Add([&s] { s.checkpoint = 14; });
   p.Add([&s] { s.probingDestination = 0; });
@@ -24,19 +24,19 @@ void AddFilingLoop(Program& p, Filing& f) {
   p.Add([&files] { files.CloseFile(2); });
   p.Add([&s] { s.probingDestination = 0; });
   p.Add([&s] { s.checkpoint = 3; });
-  p.Add([] { return Flow::Call("AdvanceDirectory"); });
+  p.Call(Point::AdvanceDirectory);
   p.Add([&] {
     if (c.PollKey() != "") s.quitRequested = 1;
   });
-  p.Add([&s] { return s.quitRequested == 1 ? Flow::Next() : Flow::Jump("LoopTop"); });
+  p.If([&s] { return s.quitRequested == 1; }, Point::LoopTop);
 
   AddColouredText(p, f, 9, 12, 70, ".. Done");
   AddColouredText(p, f, 12, 13, 1, "Program halted by User's request. (key pressed)");
   p.Add([&s] { s.checkpoint = 4; });
-  p.Add([] { return Flow::End(); });
+  p.End();
 
-  p.Label("AfterMove");
-  p.Add([] { return Flow::Jump("LoopTop"); });
+  p.Label(Point::AfterMove);
+  p.Jump(Point::LoopTop);
 }
 
 }  // namespace drospikr

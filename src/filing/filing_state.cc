@@ -1,12 +1,9 @@
 #include "filing/filing_state.h"
 
+#include "services/error_codes.h"
 #include "services/raised.h"
 
 namespace drospikr {
-
-namespace {
-constexpr int kIllegalFunctionCall = 5;
-}
 
 std::string Left(const std::string& s, int n) {
   if (n < 0) throw RaisedError{kIllegalFunctionCall};

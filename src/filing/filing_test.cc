@@ -3,6 +3,7 @@
 #include "e2e/fixture.h"
 #include "filing/start_up.h"
 #include "filing_harness.h"
+#include "services/error_codes.h"
 #include "services/raised.h"
 #include "test_support.h"
 
@@ -14,9 +15,11 @@ using e2e::TempFolder;
 TEST(StartUp, WritesExactlyTheInstructionScreenThenGivesTheFirstValues) {
   TempFolder t;
   FilingHarness h(t.path());
-  h.program().Label("LoopTop");  // stop where the filing loop would begin
-  h.program().Add([] { return Flow::End(); });
-  EXPECT_EQ(h.Run("StartUp"), 0);
+  Program p;
+  AddStartUp(p, h.filing());
+  p.Label(Point::LoopTop);  // stop where the filing loop would begin
+  p.End();
+  EXPECT_EQ(h.Run(p, Point::StartUp), 0);
 
   std::string expected[kRows + 1];
   int colour[kRows + 1][kColumns + 1];
@@ -39,7 +42,7 @@ TEST(StartUp, WritesExactlyTheInstructionScreenThenGivesTheFirstValues) {
   }
 
   const FilingState& s = h.state();
-  EXPECT_EQ(h.trap().handler, "ErrorTrap");
+  EXPECT_EQ(h.trap().handler, ProgramPoint(Point::ErrorTrap));
   EXPECT_EQ(s.nextOrdinal, 1);
   EXPECT_EQ(s.probingDestination, 0);
   EXPECT_EQ(s.wrapped, 0);
@@ -54,10 +57,14 @@ TEST(StartUp, WritesExactlyTheInstructionScreenThenGivesTheFirstValues) {
 TEST(StartUp, AScreenErrorBeforeTheTrapIsInstalledIsNotTrapped) {
   TempFolder t;
   FilingHarness h(t.path());
-  h.program().Label("StartUp");  // a failing screen statement first, then the real start
-  h.program().Add([] { throw RaisedError{5}; });
-  EXPECT_EQ(h.Run("StartUp"), 1);
-  EXPECT_TRUE(h.trap().handler.empty());
+  Program p;
+  p.Label(TestPoint::Test);  // a failing screen statement first, then the real start
+  p.Add([] { return Status::Raise(kIllegalFunctionCall); });
+  AddStartUp(p, h.filing());
+  p.Label(Point::LoopTop);
+  p.End();
+  EXPECT_EQ(h.Run(p, TestPoint::Test), 1);
+  EXPECT_FALSE(h.trap().handler.has_value());
 }
 
 TEST(ErrorTrap, CapacityWhileTheTrapIsBusyAfter75RunsOutOfReturnPoints) {
@@ -67,17 +74,17 @@ TEST(ErrorTrap, CapacityWhileTheTrapIsBusyAfter75RunsOutOfReturnPoints) {
   t.File("shot001.bmp");
   t.File("pics/999/shot001.bmp");
   FilingHarness h(t.path());
-  h.program().Label("Test");
+  h.program().Label(TestPoint::Test);
   h.program().Add([&] {
-    InstallTrap(h.trap(), "ErrorTrap");
+    InstallTrap(h.trap(), Point::ErrorTrap);
     FilingState& s = h.state();
     s.nextOrdinal = 1;
     s.picsPrefix = "pics\\";
     s.fileName = "shot001.bmp";
     s.dirName = "999\\";
   });
-  h.program().Add([] { throw RaisedError{75}; });  // as a probe refused with 75 would
-  EXPECT_EQ(h.Run("Test"), 1);
+  h.program().Add([] { return Status::Raise(kPathFileAccessError); });  // as a refused probe
+  EXPECT_EQ(h.Run(TestPoint::Test), 1);
 
   EXPECT_EQ(h.Row(1), "[Programming helpers: 75 , 0 , 9 ,pics\\999\\shot001.bmp]");
   EXPECT_EQ(h.Row(17), "Congratulations! Another '100 times files moved' milestone completed.");

@@ -26,7 +26,7 @@ void AddMilestoneLines(Program& p, Filing& f, int colour) {
 
 void AddAdvanceDirectory(Program& p, Filing& f) {
   FilingState& s = f.state;
-  p.Label("AdvanceDirectory");
+  p.Label(Point::AdvanceDirectory);
   p.Add([&s] { s.dirDigits = Left(s.dirName, 3); });
   p.Add([&s] { s.dirUnits = Right(s.dirDigits, 1); });
   p.Add([&s] { s.dirLastTwo = Right(s.dirDigits, 2); });
@@ -35,39 +35,39 @@ void AddAdvanceDirectory(Program& p, Filing& f) {
   p.Add([&s] { s.checkpoint = 9; });
 
   // Units step: the milestone lines in black, over whatever an earlier step showed.
-  p.Add([&s] { return s.dirUnits != "9" ? Flow::Next() : Flow::Jump("AdvanceDirectoryTens"); });
+  p.If([&s] { return s.dirUnits != "9"; }, Point::AdvanceDirectoryTens);
   AddMilestoneLines(p, f, 0);
   AddDigitStep(p, s.dirUnits, s.dirUnitsCode);
-  p.Add([] { return Flow::Jump("AdvanceDirectoryRebuild"); });
+  p.Jump(Point::AdvanceDirectoryRebuild);
 
-  p.Label("AdvanceDirectoryTens");
-  p.Add([&s] { return s.dirTens != "9" ? Flow::Next() : Flow::Jump("AdvanceDirectoryHundreds"); });
+  p.Label(Point::AdvanceDirectoryTens);
+  p.If([&s] { return s.dirTens != "9"; }, Point::AdvanceDirectoryHundreds);
   AddDigitStep(p, s.dirTens, s.dirTensCode);
   p.Add([&s] { s.dirUnits = "0"; });
-  p.Add([] { return Flow::Jump("AdvanceDirectoryRebuild"); });
+  p.Jump(Point::AdvanceDirectoryRebuild);
 
   // Onto a multiple of 100, or past 999: the milestone lines in green.
-  p.Label("AdvanceDirectoryHundreds");
+  p.Label(Point::AdvanceDirectoryHundreds);
   AddMilestoneLines(p, f, 2);
-  p.Add([&s] { return s.dirHundreds == "9" ? Flow::Next() : Flow::Jump("AdvanceDirectoryCarry"); });
+  p.If([&s] { return s.dirHundreds == "9"; }, Point::AdvanceDirectoryCarry);
   p.Add([&s] { s.atCapacity = 1; });
-  p.Add([] { return Flow::Jump("ErrorTrap"); });  // never returns: the call is abandoned
-  p.Label("AdvanceDirectoryCarry");
+  p.Jump(Point::ErrorTrap);  // never returns: the call is abandoned
+  p.Label(Point::AdvanceDirectoryCarry);
   AddDigitStep(p, s.dirHundreds, s.dirHundredsCode);
   p.Add([&s] { s.dirTens = "0"; });
   p.Add([&s] { s.dirUnits = "0"; });
 
-  p.Label("AdvanceDirectoryRebuild");
+  p.Label(Point::AdvanceDirectoryRebuild);
   p.Add([&s] { s.dirName = s.dirHundreds + s.dirTens + s.dirUnits + "\\"; });
-  p.Add([&s] { return s.wrapped == 1 ? Flow::Jump("AfterWrapStep") : Flow::Next(); });
+  p.JumpIf([&s] { return s.wrapped == 1; }, Point::AfterWrapStep);
   p.Add([&s] { s.checkpoint = 10; });
-  p.Add([] { return Flow::Return(); });
+  p.Return();
 }
 
 void AddMoveAndStepFile(Program& p, Filing& f) {
   FilingState& s = f.state;
   Files& files = f.files;
-  p.Label("MoveAndStepFile");
+  p.Label(Point::MoveAndStepFile);
   p.Add([&s] { s.nextOrdinal = s.nextOrdinal + 1; });  // counted before the move is tried
   p.Add([&] { files.RenameFile(s.fileName, s.targetPath); });
   p.Add([&s] { s.checkpoint = 11; });
@@ -78,40 +78,40 @@ void AddMoveAndStepFile(Program& p, Filing& f) {
   p.Add([&s] { s.fileTens = Right(s.fileFirstTwo, 1); });
   p.Add([&s] { s.fileUnits = Right(s.fileDigits, 1); });
 
-  p.Add([&s] { return s.fileUnits != "9" ? Flow::Next() : Flow::Jump("StepFileTens"); });
+  p.If([&s] { return s.fileUnits != "9"; }, Point::StepFileTens);
   AddDigitStep(p, s.fileUnits, s.fileUnitsCode);
-  p.Add([] { return Flow::Jump("StepFileRebuild"); });
+  p.Jump(Point::StepFileRebuild);
 
-  p.Label("StepFileTens");
-  p.Add([&s] { return s.fileTens != "9" ? Flow::Next() : Flow::Jump("StepFileHundreds"); });
+  p.Label(Point::StepFileTens);
+  p.If([&s] { return s.fileTens != "9"; }, Point::StepFileHundreds);
   AddDigitStep(p, s.fileTens, s.fileTensCode);
   p.Add([&s] { s.fileUnits = "0"; });
-  p.Add([] { return Flow::Jump("StepFileRebuild"); });
+  p.Jump(Point::StepFileRebuild);
 
-  p.Label("StepFileHundreds");
-  p.Add([&s] { return s.fileHundreds != "9" ? Flow::Next() : Flow::Jump("StepFileWrap"); });
+  p.Label(Point::StepFileHundreds);
+  p.If([&s] { return s.fileHundreds != "9"; }, Point::StepFileWrap);
   AddDigitStep(p, s.fileHundreds, s.fileHundredsCode);
   p.Add([&s] { s.fileTens = "0"; });
   p.Add([&s] { s.fileUnits = "0"; });
-  p.Add([] { return Flow::Jump("StepFileRebuild"); });
+  p.Jump(Point::StepFileRebuild);
 
   // After shot999.bmp: start again at 001 in the next sub-folder.
-  p.Label("StepFileWrap");
+  p.Label(Point::StepFileWrap);
   p.Add([&s] { s.fileName = "shot001.bmp"; });
   p.Add([&s] { s.wrapped = 1; });
-  p.Add([] { return Flow::Jump("AdvanceDirectory"); });  // a jump, not a call
+  p.Jump(Point::AdvanceDirectory);  // a jump, not a call
 
-  p.Label("StepFileRebuild");
+  p.Label(Point::StepFileRebuild);
   p.Add([&s] { s.newFileDigits = s.fileHundreds + s.fileTens + s.fileUnits; });
   p.Add([&s] { s.fileName = "shot" + s.newFileDigits + ".bmp"; });
-  p.Add([] { return Flow::Jump("StepFileDone"); });
+  p.Jump(Point::StepFileDone);
 
-  p.Label("AfterWrapStep");
+  p.Label(Point::AfterWrapStep);
   p.Add([&s] { s.wrapped = 0; });
   p.Add([&s] { s.checkpoint = 12; });
-  p.Label("StepFileDone");
+  p.Label(Point::StepFileDone);
   p.Add([&s] { s.checkpoint = 13; });
-  p.Add([] { return Flow::Return(); });
+  p.Return();
 }
 
 }  // namespace

@@ -47,11 +47,11 @@ TEST(AdvanceDirectory, EverySubFolderNumberStepsToTheNext) {
   TempFolder t;
   for (int n = 1; n <= 999; ++n) {
     FilingHarness h(t.path());
-    InstallTrap(h.trap(), "ErrorTrap");
+    InstallTrap(h.trap(), Point::ErrorTrap);
     h.state().dirName = Digits(n) + "\\";
     h.state().fileName = "shot042.bmp";
     h.state().picsPrefix = "pics\\";
-    h.Call("AdvanceDirectory");
+    h.Call(Point::AdvanceDirectory);
 
     ExpectMilestone(h, n);
     EXPECT_EQ(h.state().fileName, "shot042.bmp");
@@ -75,7 +75,7 @@ TEST(AdvanceDirectory, TakesTheNumberApartInOrder) {
   TempFolder t;
   FilingHarness h(t.path());
   h.state().dirName = "042\\";
-  h.Call("AdvanceDirectory");
+  h.Call(Point::AdvanceDirectory);
   const FilingState& s = h.state();
   EXPECT_EQ(s.dirDigits, "042");
   EXPECT_EQ(s.dirLastTwo, "42");
@@ -98,7 +98,7 @@ TEST(MoveAndStepFile, EveryFileNumberIsMovedAndStepsToTheNext) {
     h.state().picsPrefix = "pics\\";
     h.state().targetPath = "pics\\005\\" + name;
     h.state().nextOrdinal = static_cast<float>(n);
-    h.Call("MoveAndStepFile");
+    h.Call(Point::MoveAndStepFile);
 
     EXPECT_FALSE(t.Exists(name)) << n;
     EXPECT_EQ(t.Read("pics/005/" + name), "picture " + Digits(n)) << n;
@@ -128,7 +128,7 @@ TEST(MoveAndStepFile, AFailingRenameCountsButStepsNothing) {
   h.state().dirName = "001\\";
   h.state().targetPath = "pics\\001\\shot007.bmp";
   h.state().nextOrdinal = 3;
-  EXPECT_EQ(h.Call("MoveAndStepFile"), 1);  // no trap installed: the report ends the run
+  EXPECT_EQ(h.Call(Point::MoveAndStepFile), 1);  // no trap installed: the report ends the run
   EXPECT_EQ(h.state().nextOrdinal, 4);
   EXPECT_EQ(h.state().fileName, "shot007.bmp");
   EXPECT_EQ(h.state().checkpoint, 8);
@@ -140,11 +140,11 @@ TEST(NumberStepping, ACharacterThatIsNoDigitStepsByItsCodeAndAnEmptyNameRaisesFi
   TempFolder t;
   FilingHarness h(t.path());
   h.state().dirName = "04A\\";
-  h.Call("AdvanceDirectory");
+  h.Call(Point::AdvanceDirectory);
   EXPECT_EQ(h.state().dirName, "04B\\");
 
   FilingHarness empty(t.path());
-  EXPECT_EQ(empty.Call("AdvanceDirectory"), 1);
+  EXPECT_EQ(empty.Call(Point::AdvanceDirectory), 1);
   EXPECT_TRUE(empty.AnyRowStartsWith("Illegal function call in line"));
 }
 

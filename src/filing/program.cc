@@ -16,6 +16,7 @@ Program BuildFilingProgram(Filing& filing) {
   AddNumberStepping(program, filing);
   AddErrorTrap(program, filing);
   AddSummary(program, filing);
+  program.Check();
   return program;
 }
 

@@ -2,6 +2,7 @@
 
 #include "filing/program.h"
 #include "services/console/console.h"
+#include "services/trap/trap_state.h"
 
 namespace drospikr {
 
@@ -11,7 +12,7 @@ const char kCredit[] = "Drossentar belongs to its makers; this free helper files
 void AddStartUp(Program& p, Filing& f) {
   FilingState& s = f.state;
   Console& c = f.console;
-  p.Label("StartUp");
+  p.Label(Point::StartUp);
   p.Add([&c] { c.ClearScreen(); });
   p.Add([&c] { c.SetScreenMode(0); });
   AddColouredText(p, f, 2, 3, 1, kBanner);
@@ -26,7 +27,7 @@ void AddStartUp(Program& p, Filing& f) {
   AddText(p, f, 23, 1, kCredit);
   AddColouredText(p, f, 12, 5, 1,
                   "This program requires 'pics'-folder to be in the same folder as this program.");
-  p.Add([&f] { InstallTrap(f.trap, "ErrorTrap"); });
+  p.Add([&f] { InstallTrap(f.trap, Point::ErrorTrap); });
   p.Add([&s] { s.nextOrdinal = 1; });
   p.Add([&s] { s.probingDestination = 0; });
   p.Add([&s] { s.wrapped = 0; });
@@ -35,7 +36,7 @@ void AddStartUp(Program& p, Filing& f) {
   p.Add([&s] { s.fileName = "shot001.bmp"; });
   p.Add([&s] { s.dirName = "001\\"; });
   p.Add([&s] { s.checkpoint = 1; });
-  p.Add([] { return Flow::Jump("LoopTop"); });
+  p.Jump(Point::LoopTop);
 }
 
 }  // namespace drospikr

@@ -10,17 +10,17 @@ void AddSummary(Program& p, Filing& f) {
   Console& c = f.console;
 
   // The dots take the colour set last: bright white, from the trap.
-  p.Label("ShowProgressDots");
-  p.Add([&s] { return s.nextOrdinal == 5 ? Flow::Next() : Flow::Jump("ShowProgressDotsTen"); });
+  p.Label(Point::ShowProgressDots);
+  p.If([&s] { return s.nextOrdinal == 5; }, Point::ShowProgressDotsTen);
   AddText(p, f, 12, 70, ".");
-  p.Label("ShowProgressDotsTen");
-  p.Add([&s] { return s.nextOrdinal == 10 ? Flow::Next() : Flow::Jump("ShowProgressDotsEnd"); });
+  p.Label(Point::ShowProgressDotsTen);
+  p.If([&s] { return s.nextOrdinal == 10; }, Point::ShowProgressDotsEnd);
   AddText(p, f, 12, 71, ".");
-  p.Label("ShowProgressDotsEnd");
+  p.Label(Point::ShowProgressDotsEnd);
   p.Add([&s] { s.checkpoint = 8; });
-  p.Add([] { return Flow::Return(); });
+  p.Return();
 
-  p.Label("Summary");
+  p.Label(Point::Summary);
   p.Add([&s] { s.checkpoint = 7; });
   p.Add([&s] { s.movedCount = s.nextOrdinal - 1; });
   p.Add([&c] { c.SetForeground(15); });
@@ -30,7 +30,7 @@ void AddSummary(Program& p, Filing& f) {
   p.Add([&c] { c.PrintText("files.", true); });
   AddColouredText(p, f, 10, 19, 1, "Press Any Key(tm) to continue.");
   p.Add([&c] { c.WaitForKey(); });
-  p.Add([] { return Flow::End(); });
+  p.End();
 }
 
 }  // namespace drospikr

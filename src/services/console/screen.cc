@@ -1,12 +1,9 @@
 #include "services/console/screen.h"
 
+#include "services/error_codes.h"
 #include "services/raised.h"
 
 namespace drospikr {
-
-namespace {
-constexpr int kIllegalFunctionCall = 5;
-}
 
 bool ItemNeedsNewRow(int column, size_t length) {
   return column != 1 && length > static_cast<size_t>(81 - column);

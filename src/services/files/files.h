@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/files/error_codes.h"
+#include "services/error_codes.h"
 #include "services/files/folder_index.h"
 #include "services/files/full_name.h"
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "services/files/error_codes.h"
+#include "services/error_codes.h"
 
 namespace drospikr {
 

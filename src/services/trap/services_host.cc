@@ -7,13 +7,13 @@ namespace drospikr {
 TrapHost::Request ServicesHost::TakeRequest() {
   switch (console_.TakeRequest()) {
     case Console::Request::kNone:
-      return Request::kNone;
+      return {};
     case Console::Request::kBreak:
-      return Request::kBreak;
+      return {Request::kBreak, 0};
     case Console::Request::kKeyboardGone:
-      return Request::kEnd;
+      return {Request::kEnd, 0};
   }
-  return Request::kNone;
+  return {};
 }
 
 void ServicesHost::CloseAllFiles() {

@@ -1,9 +1,8 @@
 #include "services/trap/trap.h"
 
 #include <cstdio>
-#include <stdexcept>
 
-#include "services/files/error_codes.h"
+#include "services/error_codes.h"
 #include "services/raised.h"
 
 namespace drospikr {
@@ -12,10 +11,9 @@ namespace {
 constexpr int kIdleSteps = 200 * 1000;  // the short pause before the final key wait
 }
 
-size_t Program::Find(std::string_view label) const {
-  auto it = labels_.find(label);
-  if (it == labels_.end()) throw std::out_of_range("no program point " + std::string(label));
-  return it->second;
+Runner::Runner(const Program& program, TrapState& trap, TrapHost& host)
+    : program_(program), trap_(trap), host_(host) {
+  program_.Check();
 }
 
 std::string Runner::PlaceOf(size_t index) {
@@ -25,115 +23,130 @@ std::string Runner::PlaceOf(size_t index) {
   return place;
 }
 
-int Runner::Run(std::string_view start) {
-  pc_ = program_.Find(start);
+int Runner::Run(ProgramPoint start) {
+  pc_ = program_.IndexOf(start);
+  return Loop();
+}
+
+int Runner::RunSubroutine(ProgramPoint target) {
+  // The return point past the last statement ends the run.
+  if (Ending end = CallSubroutine(target.id(), program_.size())) return *end;
+  return Loop();
+}
+
+int Runner::Loop() {
   for (;;) {
-    if (StatementHook()) return status_;
-    Flow flow;
-    try {
-      flow = program_.at(pc_)();
-    } catch (const RaisedError& error) {
-      if (RaiseError(error.code)) return status_;
-      continue;
-    } catch (const InputEnded&) {
-      EndProgram();
-      return status_;
-    }
-    if (Apply(flow)) return status_;
+    if (Ending end = StatementHook()) return *end;
+    if (pc_ >= program_.size()) return *EndProgram();
+    if (Ending end = Execute(program_.at(pc_))) return *end;
   }
 }
 
-bool Runner::StatementHook() {
-  switch (host_.TakeRequest()) {
+Runner::Ending Runner::Execute(const Statement& s) {
+  switch (s.kind) {
+    case Statement::kAction: {
+      Status status;
+      try {
+        status = s.action();
+      } catch (const RaisedError& error) {
+        status = Status::Raise(error.code);
+      } catch (const InputEnded&) {
+        return EndProgram();
+      }
+      if (!status.ok()) return RaiseError(status.code());
+      ++pc_;
+      return {};
+    }
+    case Statement::kJump:
+      pc_ = program_.IndexOf(s.target);
+      return {};
+    case Statement::kJumpIf:
+      pc_ = s.condition() ? program_.IndexOf(s.target) : pc_ + 1;
+      return {};
+    case Statement::kCall:
+      return CallSubroutine(s.target, pc_ + 1);
+    case Statement::kReturn:
+      return ReturnFromSubroutine();
+    case Statement::kResume:
+      return ResumeAt(s.target);
+    case Statement::kEnd:
+      return EndProgram();
+  }
+  return {};
+}
+
+Runner::Ending Runner::StatementHook() {
+  TrapHost::Request request = host_.TakeRequest();
+  switch (request.kind) {
     case TrapHost::Request::kNone:
-      return false;
+      return {};
     case TrapHost::Request::kBreak:
-      return BreakStop();
+      return BreakStop(request.signal);
     case TrapHost::Request::kEnd:
       return EndProgram();
   }
-  return false;
+  return {};
 }
 
-bool Runner::Apply(const Flow& flow) {
-  switch (flow.kind) {
-    case Flow::kNext:
-      if (++pc_ == program_.size()) return EndProgram();
-      return false;
-    case Flow::kJump:
-      pc_ = program_.Find(flow.target);
-      return false;
-    case Flow::kCall:
-      return CallSubroutine(flow.target);
-    case Flow::kReturn:
-      return ReturnFromSubroutine();
-    case Flow::kResume:
-      return ResumeAt(flow.target);
-    case Flow::kEnd:
-      return EndProgram();
-  }
-  return false;
-}
-
-bool Runner::RaiseError(int code) {
+Runner::Ending Runner::RaiseError(int code) {
   trap_.lastCode = static_cast<int16_t>(code);
   failedAt_ = pc_;
-  bool deliverable = code >= 1 && code <= 255;
-  if (trap_.handler.empty() || trap_.inHandler || !deliverable) return FatalErrorReport();
+  if (!trap_.handler || trap_.inHandler || !IsDeliverable(code)) return FatalErrorReport();
   trap_.lastLine = 0;
   trap_.inHandler = true;
   if (!stack_.OpenHandlerActivation()) return RaiseError(kOutOfStackSpace);
-  pc_ = program_.Find(trap_.handler);
-  return false;
+  pc_ = program_.IndexOf(*trap_.handler);
+  return {};
 }
 
-bool Runner::ResumeAt(std::string_view point) {
+Runner::Ending Runner::ResumeAt(uint32_t point) {
   trap_.lastCode = 0;
   if (!trap_.inHandler) return RaiseError(kResumeWithoutError);
   trap_.inHandler = false;
   stack_.CloseHandlerActivation();
-  pc_ = program_.Find(point);
-  return false;
+  pc_ = program_.IndexOf(point);
+  return {};
 }
 
-bool Runner::CallSubroutine(std::string_view target) {
-  if (!stack_.Push(pc_ + 1)) return RaiseError(kOutOfStackSpace);
-  pc_ = program_.Find(target);
-  return false;
+Runner::Ending Runner::CallSubroutine(uint32_t target, size_t returnPoint) {
+  if (!stack_.Push(returnPoint)) return RaiseError(kOutOfStackSpace);
+  pc_ = program_.IndexOf(target);
+  return {};
 }
 
-bool Runner::ReturnFromSubroutine() {
+Runner::Ending Runner::ReturnFromSubroutine() {
   std::optional<size_t> point = stack_.Pop();
   if (!point) return RaiseError(kReturnWithoutGosub);
   pc_ = *point;
-  return false;
+  return {};
 }
 
-bool Runner::EndProgram() {
+Runner::Ending Runner::EndProgram() {
   trap_.lastCode = 0;
-  return CloseDown();
+  return CloseDown(false);
 }
 
-bool Runner::FatalErrorReport() {
+Runner::Ending Runner::FatalErrorReport() {
   int code = trap_.lastCode;
-  std::string message = code >= 1 && code <= 255 ? MessageForCode(code) : "Out of stack space";
-  host_.WriteText("\r\n" + message + " in " + "line " + "No line number in " + "module " +
-                  "DROSPIKR" + " at address " + PlaceOf(failedAt_) + "\r\n");
+  host_.WriteText("\r\n" + MessageForCode(code) + " in " + "line " + "No line number in " +
+                  "module " + "DROSPIKR" + " at address " + PlaceOf(failedAt_) + "\r\n");
   trap_.runFailed = true;
-  return CloseDown();
+  return CloseDown(true);
 }
 
-bool Runner::BreakStop() {
+Runner::Ending Runner::BreakStop(int signal) {
   host_.DiscardKeys();
   trap_.lastCode = kBreakCode;
+  signal_ = signal;
   host_.WriteText("*Break*");
-  return CloseDown();
+  // Nobody at the keyboard asked for a stop by signal: no prompt waits for them.
+  return CloseDown(signal == 0);
 }
 
-bool Runner::CloseDown() {
+Runner::Ending Runner::CloseDown(bool prompt) {
   trap_.inHandler = true;
   host_.CloseAllFiles();
-  if (trap_.lastCode != 0 && host_.StreamsAreConsole()) {
+  if (prompt && trap_.lastCode != 0 && host_.StreamsAreConsole()) {
     host_.WriteText("\r\n");
     host_.WriteText("Hit any key to return to system");
     for (volatile int i = 0; i < kIdleSteps;) {
@@ -144,8 +157,8 @@ bool Runner::CloseDown() {
     host_.WriteText("\r\n");
   }
   host_.CloseConsole();
-  status_ = trap_.runFailed ? 1 : 0;
-  return true;
+  if (signal_ != 0) return 128 + signal_;
+  return trap_.runFailed ? 1 : 0;
 }
 
 }  // namespace drospikr

@@ -2,7 +2,7 @@
 
 namespace drospikr {
 
-void InstallTrap(TrapState& trap, const std::string& handler) { trap.handler = handler; }
+void InstallTrap(TrapState& trap, ProgramPoint handler) { trap.handler = handler; }
 
 int16_t ErrCode(const TrapState& trap) { return trap.lastCode; }
 

@@ -5,12 +5,14 @@
 #define DROSPIKR_SERVICES_TRAP_TRAP_STATE_H_
 
 #include <cstdint>
-#include <string>
+#include <optional>
+
+#include "services/trap/program.h"
 
 namespace drospikr {
 
 struct TrapState {
-  std::string handler;     // label of the installed handler; empty: none
+  std::optional<ProgramPoint> handler;  // the installed handler; none at start
   bool inHandler = false;  // from a delivery until the next ResumeAt, and while closing
   int16_t lastCode = 0;    // the last raised code; 0 after ResumeAt and EndProgram
   uint16_t lastLine = 0;   // no statement carries a line number, so always 0
@@ -19,7 +21,7 @@ struct TrapState {
 };
 
 // Installs `handler` (a program point), replacing any handler before; nothing else changes.
-void InstallTrap(TrapState& trap, const std::string& handler);
+void InstallTrap(TrapState& trap, ProgramPoint handler);
 // The code being handled; 0 before any error and after a resumption.
 int16_t ErrCode(const TrapState& trap);
 // The line of the last delivered error: always 0.

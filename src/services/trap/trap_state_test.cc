@@ -5,11 +5,13 @@
 namespace drospikr {
 namespace {
 
+enum class Point { First, Second };
+
 TEST(TrapState, BeforeAnyErrorCodeAndLineAreZero) {
   TrapState trap;
   EXPECT_EQ(ErrCode(trap), 0);
   EXPECT_EQ(ErrLine(trap), 0);
-  EXPECT_TRUE(trap.handler.empty());
+  EXPECT_FALSE(trap.handler.has_value());
   EXPECT_FALSE(trap.inHandler);
 }
 
@@ -17,9 +19,9 @@ TEST(TrapState, InstallTrapTwiceKeepsTheSecondAndChangesNothingElse) {
   TrapState trap;
   trap.lastCode = 53;
   trap.inHandler = true;
-  InstallTrap(trap, "First");
-  InstallTrap(trap, "Second");
-  EXPECT_EQ(trap.handler, "Second");
+  InstallTrap(trap, Point::First);
+  InstallTrap(trap, Point::Second);
+  EXPECT_EQ(trap.handler, ProgramPoint(Point::Second));
   EXPECT_EQ(ErrCode(trap), 53);
   EXPECT_TRUE(trap.inHandler);
   EXPECT_EQ(ErrLine(trap), 0);

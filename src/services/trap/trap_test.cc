@@ -6,10 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "services/error_codes.h"
 #include "services/raised.h"
 
 namespace drospikr {
 namespace {
+
+enum class P {
+  Start,
+  Handler,
+  Again,
+  Resumed,
+  Loop,
+  Sub,
+  Back,
+  Done,
+  Fill,
+  Filled,
+  Deeper,
+  Counted,
+  Rename,
+};
 
 // Records what the trap layer asks of its host.
 class FakeHost : public TrapHost {
@@ -19,7 +36,7 @@ class FakeHost : public TrapHost {
   bool console = true;
 
   Request TakeRequest() override {
-    if (requests.empty()) return Request::kNone;
+    if (requests.empty()) return {};
     Request r = requests.front();
     requests.pop_front();
     return r;
@@ -46,7 +63,7 @@ struct Machine {
   }
   int Run() {
     Runner runner(program, trap, host);
-    status = runner.Run("Start");
+    status = runner.Run(P::Start);
     return status;
   }
 };
@@ -58,10 +75,9 @@ std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std:
   return a;
 }
 
-std::string Report(const std::string& message, const Program& p, const std::string& label,
-                   size_t offset = 0) {
+std::string Report(const std::string& message, const Program& p, P point) {
   return "text:\r\n" + message + " in line No line number in module DROSPIKR at address " +
-         Runner::PlaceOf(p.Find(label) + offset) + "\r\n";
+         Runner::PlaceOf(p.IndexOf(point)) + "\r\n";
 }
 
 std::vector<std::string> Prompt() {
@@ -73,21 +89,21 @@ TEST(Trap, DeliveryResumptionAndDeliveryAgain) {
   Machine m;
   Program& p = m.program;
   int raised = 0;
-  p.Label("Start");
-  p.Add([&] { InstallTrap(m.trap, "Handler"); });
-  p.Label("Again");
+  p.Label(P::Start);
+  p.Add([&] { InstallTrap(m.trap, P::Handler); });
+  p.Label(P::Again);
   p.Add([&] {
     m.Log("probe");
     if (raised++ < 2) throw RaisedError{raised == 1 ? 53 : 76};
     m.Log("probe passed");
   });
-  p.Add([] { return Flow::End(); });
-  p.Label("Handler");
+  p.End();
+  p.Label(P::Handler);
   p.Add([&] { m.LogCode("handler"); });
-  p.Add([] { return Flow::Resume("Resumed"); });
-  p.Label("Resumed");
+  p.Resume(P::Resumed);
+  p.Label(P::Resumed);
   p.Add([&] { m.LogCode("resumed"); });
-  p.Add([] { return Flow::Jump("Again"); });
+  p.Jump(P::Again);
 
   EXPECT_EQ(m.Run(), 0);
   EXPECT_EQ(m.host.trace,
@@ -99,15 +115,15 @@ TEST(Trap, DeliveryResumptionAndDeliveryAgain) {
 TEST(Trap, ResumeReachedByAJumpIntoTheHandlerRaises20WhichIsDelivered) {
   Machine m;
   Program& p = m.program;
-  p.Label("Start");
-  p.Add([&] { InstallTrap(m.trap, "Handler"); });
-  p.Add([] { return Flow::Jump("Handler"); });  // like the capacity jump
-  p.Label("Handler");
+  p.Label(P::Start);
+  p.Add([&] { InstallTrap(m.trap, P::Handler); });
+  p.Jump(P::Handler);
+  p.Label(P::Handler);
   p.Add([&] { m.LogCode("handler"); });
-  p.Add([] { return Flow::Resume("Done"); });
-  p.Label("Done");
+  p.Resume(P::Done);
+  p.Label(P::Done);
   p.Add([&] { m.LogCode("done"); });
-  p.Add([] { return Flow::End(); });
+  p.End();
 
   EXPECT_EQ(m.Run(), 0);
   EXPECT_EQ(
@@ -119,21 +135,21 @@ TEST(Trap, AfterAJumpOutOfTheHandlerTheNextErrorOfAnyCodeIsFatal) {
   Machine m;
   Program& p = m.program;
   int passes = 0;
-  p.Label("Start");
-  p.Add([&] { InstallTrap(m.trap, "Handler"); });
-  p.Label("Loop");
+  p.Label(P::Start);
+  p.Add([&] { InstallTrap(m.trap, P::Handler); });
+  p.Label(P::Loop);
   p.Add([&] {
     m.Log("pass");
     throw RaisedError{++passes == 1 ? 75 : 53};
   });
-  p.Label("Handler");
+  p.Label(P::Handler);
   p.Add([&] { m.LogCode("handler"); });
-  p.Add([] { return Flow::Jump("Loop"); });  // no resumption: the trap stays busy
+  p.Jump(P::Loop);  // no resumption: the trap stays busy
 
   EXPECT_EQ(m.Run(), 1);
   EXPECT_EQ(
       m.host.trace,
-      Then(Then({"pass", "handler code 75 line 0", "pass", Report("File not found", p, "Loop")},
+      Then(Then({"pass", "handler code 75 line 0", "pass", Report("File not found", p, P::Loop)},
                 {"close files"}),
            Then(Prompt(), {"close console"})));
 }
@@ -142,30 +158,30 @@ TEST(Trap, ErrorBeforeTheTrapIsInstalledIsFatalWithoutAPromptOffTheConsole) {
   Machine m;
   m.host.console = false;
   Program& p = m.program;
-  p.Label("Start");
+  p.Label(P::Start);
   p.Add([] { throw RaisedError{5}; });
-  p.Label("Handler");
+  p.Label(P::Handler);
   p.Add([&] { m.Log("handler"); });
 
   EXPECT_EQ(m.Run(), 1);
-  EXPECT_EQ(m.host.trace, Then({Report("Illegal function call", p, "Start")}, kClose));
+  EXPECT_EQ(m.host.trace, Then({Report("Illegal function call", p, P::Start)}, kClose));
 }
 
 TEST(Trap, MainReturnPointSurvivesAJumpIntoTheHandlerAndItsResumption) {
   Machine m;
   Program& p = m.program;
-  p.Label("Start");
-  p.Add([&] { InstallTrap(m.trap, "Handler"); });
-  p.Add([] { return Flow::Call("Sub"); });
+  p.Label(P::Start);
+  p.Add([&] { InstallTrap(m.trap, P::Handler); });
+  p.Call(P::Sub);
   p.Add([&] { m.Log("returned to the caller"); });
-  p.Add([] { return Flow::End(); });
-  p.Label("Sub");
-  p.Add([] { return Flow::Jump("Handler"); });
-  p.Label("Handler");
+  p.End();
+  p.Label(P::Sub);
+  p.Jump(P::Handler);
+  p.Label(P::Handler);
   p.Add([&] { m.LogCode("handler"); });
-  p.Add([] { return Flow::Resume("Back"); });
-  p.Label("Back");
-  p.Add([] { return Flow::Return(); });
+  p.Resume(P::Back);
+  p.Label(P::Back);
+  p.Return();
 
   EXPECT_EQ(m.Run(), 0);
   EXPECT_EQ(
@@ -176,29 +192,29 @@ TEST(Trap, MainReturnPointSurvivesAJumpIntoTheHandlerAndItsResumption) {
 TEST(Trap, ReturnInTheHandlerWithoutAReturnPointOfItsOwnIsFatal) {
   Machine m;
   Program& p = m.program;
-  p.Label("Start");
-  p.Add([&] { InstallTrap(m.trap, "Handler"); });
-  p.Add([] { return Flow::Call("Sub"); });  // a main return point that must not count
-  p.Add([] { return Flow::End(); });
-  p.Label("Sub");
+  p.Label(P::Start);
+  p.Add([&] { InstallTrap(m.trap, P::Handler); });
+  p.Call(P::Sub);  // a main return point that must not count
+  p.End();
+  p.Label(P::Sub);
   p.Add([] { throw RaisedError{53}; });
-  p.Label("Handler");
-  p.Add([] { return Flow::Return(); });
+  p.Label(P::Handler);
+  p.Return();
 
   EXPECT_EQ(m.Run(), 1);
   ASSERT_FALSE(m.host.trace.empty());
-  EXPECT_EQ(m.host.trace.front(), Report("RETURN without GOSUB", p, "Handler"));
+  EXPECT_EQ(m.host.trace.front(), Report("RETURN without GOSUB", p, P::Handler));
 }
 
 TEST(Trap, ReturnWithoutACallIsDeliveredAsThreeWhenArmed) {
   Machine m;
   Program& p = m.program;
-  p.Label("Start");
-  p.Add([&] { InstallTrap(m.trap, "Handler"); });
-  p.Add([] { return Flow::Return(); });
-  p.Label("Handler");
+  p.Label(P::Start);
+  p.Add([&] { InstallTrap(m.trap, P::Handler); });
+  p.Return();
+  p.Label(P::Handler);
   p.Add([&] { m.LogCode("handler"); });
-  p.Add([] { return Flow::End(); });
+  p.End();
 
   EXPECT_EQ(m.Run(), 0);
   EXPECT_EQ(m.host.trace, Then({"handler code 3 line 0"}, kClose));
@@ -214,20 +230,20 @@ struct Recursion {
   int Run() {
     Program& p = m.program;
     int pushed = 0;
-    p.Label("Start");
-    p.Add([&] { InstallTrap(m.trap, "Handler"); });
-    p.Label("Fill");
-    p.Add([&] { return pushed++ < mainPoints ? Flow::Call("Fill") : Flow::Next(); });
-    p.Add([&] { return raiseFirst ? Flow::Next() : Flow::Jump("Deeper"); });
-    p.Add([] { throw RaisedError{53}; });
-    p.Label("Handler");
-    p.Label("Deeper");
-    p.Add([&] { return Flow::Call("Counted"); });
-    p.Label("Counted");
-    p.Add([&] {
-      ++calls;
-      return Flow::Call("Counted");
-    });
+    p.Label(P::Start);
+    p.Add([&] { InstallTrap(m.trap, P::Handler); });
+    p.Label(P::Fill);
+    p.If([&] { return pushed++ < mainPoints; }, P::Filled);
+    p.Call(P::Fill);
+    p.Label(P::Filled);
+    p.If([&] { return raiseFirst; }, P::Deeper);
+    p.Add([] { return Status::Raise(kFileNotFound); });
+    p.Label(P::Handler);
+    p.Label(P::Deeper);
+    p.Call(P::Counted);
+    p.Label(P::Counted);
+    p.Add([&] { ++calls; });
+    p.Call(P::Counted);
     return m.Run();
   }
 };
@@ -275,15 +291,15 @@ TEST(ReturnStack, RoomAndActivations) {
 
 TEST(Trap, EndProgramWritesNothingAndWaitsForNoKey) {
   Machine m;
-  m.program.Label("Start");
-  m.program.Add([] { return Flow::End(); });
+  m.program.Label(P::Start);
+  m.program.End();
   EXPECT_EQ(m.Run(), 0);
   EXPECT_EQ(m.host.trace, kClose);
 }
 
 TEST(Trap, RunMarkedFailedEndsWithStatusOne) {
   Machine m;
-  m.program.Label("Start");
+  m.program.Label(P::Start);
   m.program.Add([&] { m.trap.runFailed = true; });
   EXPECT_EQ(m.Run(), 1);
   EXPECT_EQ(m.host.trace, kClose);
@@ -291,8 +307,8 @@ TEST(Trap, RunMarkedFailedEndsWithStatusOne) {
 
 TEST(Trap, EndOfRedirectedInputEndsLikeEndProgram) {
   Machine m;
-  m.program.Label("Start");
-  m.program.Add([&] { InstallTrap(m.trap, "Start"); });
+  m.program.Label(P::Start);
+  m.program.Add([&] { InstallTrap(m.trap, P::Start); });
   m.program.Add([] { throw InputEnded{}; });
   EXPECT_EQ(m.Run(), 0);
   EXPECT_EQ(m.host.trace, kClose);
@@ -301,12 +317,12 @@ TEST(Trap, EndOfRedirectedInputEndsLikeEndProgram) {
 TEST(Trap, BreakStopsBeforeTheNextStatementEvenWithTheTrapArmed) {
   Machine m;
   Program& p = m.program;
-  m.host.requests = {TrapHost::Request::kNone, TrapHost::Request::kNone, TrapHost::Request::kBreak};
-  p.Label("Start");
-  p.Add([&] { InstallTrap(m.trap, "Handler"); });
+  m.host.requests = {{}, {}, {TrapHost::Request::kBreak, 0}};
+  p.Label(P::Start);
+  p.Add([&] { InstallTrap(m.trap, P::Handler); });
   p.Add([&] { m.Log("second statement"); });
   p.Add([&] { m.Log("third statement"); });
-  p.Label("Handler");
+  p.Label(P::Handler);
   p.Add([&] { m.Log("handler"); });
 
   EXPECT_EQ(m.Run(), 0);
@@ -318,8 +334,8 @@ TEST(Trap, BreakStopsBeforeTheNextStatementEvenWithTheTrapArmed) {
 
 TEST(Trap, KeyboardGoneEndsTheRunQuietly) {
   Machine m;
-  m.host.requests = {TrapHost::Request::kNone, TrapHost::Request::kEnd};
-  m.program.Label("Start");
+  m.host.requests = {{}, {TrapHost::Request::kEnd, 0}};
+  m.program.Label(P::Start);
   m.program.Add([&] { m.Log("first"); });
   m.program.Add([&] { m.Log("second"); });
   EXPECT_EQ(m.Run(), 0);
@@ -329,17 +345,17 @@ TEST(Trap, KeyboardGoneEndsTheRunQuietly) {
 TEST(Trap, ErrorInsideTheHandlerReportsItselfAtItsOwnPlace) {
   Machine m;
   Program& p = m.program;
-  p.Label("Start");
-  p.Add([&] { InstallTrap(m.trap, "Handler"); });
+  p.Label(P::Start);
+  p.Add([&] { InstallTrap(m.trap, P::Handler); });
   p.Add([] { throw RaisedError{76}; });
-  p.Label("Handler");
-  p.Add([] { return Flow::Call("Rename"); });
-  p.Label("Rename");
+  p.Label(P::Handler);
+  p.Call(P::Rename);
+  p.Label(P::Rename);
   p.Add([] { throw RaisedError{58}; });
 
   EXPECT_EQ(m.Run(), 1);
   ASSERT_FALSE(m.host.trace.empty());
-  EXPECT_EQ(m.host.trace.front(), Report("File already exists", p, "Rename"));
+  EXPECT_EQ(m.host.trace.front(), Report("File already exists", p, P::Rename));
 }
 
 TEST(Trap, PlacesShareTheirFirstGroupAndDifferInTheSecond) {

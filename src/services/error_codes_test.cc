@@ -1,4 +1,4 @@
-#include "services/files/error_codes.h"
+#include "services/error_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,12 @@ TEST(MessageForCode, RowsAndCodesWithoutARow) {
     int code;
     const char* message;
   } cases[] = {
-      {53, "File not found"},       {76, "Path not found"},      {75, "Path/File access error"},
-      {20, "RESUME without error"}, {3, "RETURN without GOSUB"}, {5, "Illegal function call"},
-      {255, "Unprintable error"},   {1, "Unprintable error"},    {77, "Unprintable error"},
-      {8, "Unprintable error"},     {254, "Unprintable error"},
+      {53, "File not found"},         {76, "Path not found"},
+      {75, "Path/File access error"}, {20, "RESUME without error"},
+      {3, "RETURN without GOSUB"},    {5, "Illegal function call"},
+      {255, "Unprintable error"},     {1, "Unprintable error"},
+      {77, "Unprintable error"},      {8, "Unprintable error"},
+      {254, "Unprintable error"},     {kOutOfStackSpace, "Out of stack space"},
   };
   for (const Case& c : cases) EXPECT_EQ(MessageForCode(c.code), c.message) << c.code;
 }

@@ -1,4 +1,4 @@
-#include "services/files/error_codes.h"
+#include "services/error_codes.h"
 
 namespace drospikr {
 
@@ -54,6 +54,7 @@ constexpr ErrorCodeRow kTable[] = {
 std::span<const ErrorCodeRow> ErrorCodeTable() { return kTable; }
 
 std::string MessageForCode(int code) {
+  if (code == kOutOfStackSpace) return "Out of stack space";
   for (const ErrorCodeRow& row : kTable) {
     if (row.code == code) return row.message;
   }

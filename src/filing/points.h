@@ -1,0 +1,47 @@
+// The program points of the filing program: every labelled statement, named once.
+//
+// The first group are the points the program's own description names; the rest label the
+// branches inside a routine. A point is defined by exactly one Label in the program's parts.
+#ifndef DROSPIKR_FILING_POINTS_H_
+#define DROSPIKR_FILING_POINTS_H_
+
+#include <cstdint>
+
+namespace drospikr {
+
+enum class Point : uint16_t {
+  StartUp,
+  LoopTop,
+  AfterMove,
+  ErrorTrap,
+  Summary,
+  AdvanceDirectory,
+  MoveAndStepFile,
+  AfterWrapStep,
+  ShowProgressDots,
+
+  // Branches of ErrorTrap.
+  ErrorTrapMove,
+  ErrorTrapNoMove,
+  ErrorTrapBatchEnd,
+  ErrorTrapUnexpected,
+  ErrorTrapLeave,
+  // Branches of AdvanceDirectory.
+  AdvanceDirectoryTens,
+  AdvanceDirectoryHundreds,
+  AdvanceDirectoryCarry,
+  AdvanceDirectoryRebuild,
+  // Branches of MoveAndStepFile.
+  StepFileTens,
+  StepFileHundreds,
+  StepFileWrap,
+  StepFileRebuild,
+  StepFileDone,
+  // Branches of ShowProgressDots.
+  ShowProgressDotsTen,
+  ShowProgressDotsEnd,
+};
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_FILING_POINTS_H_

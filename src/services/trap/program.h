@@ -1,0 +1,99 @@
+// A program: statements at program points, and the ways control moves between them.
+//
+// Program points are the enumerators of the program's own enumeration, so a misspelt point
+// does not compile. Each statement is one of a few kinds: an action that may raise a code, a
+// plain jump, a conditional jump, a subroutine call, a return, a resumption or the end. Every
+// point a statement names is fixed when the statement is added, so Check can refuse a program
+// that names a point it does not define; Label refuses a point defined twice. Both throw
+// std::logic_error: they are faults of the program's text, found before it runs.
+#ifndef DROSPIKR_SERVICES_TRAP_PROGRAM_H_
+#define DROSPIKR_SERVICES_TRAP_PROGRAM_H_
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <type_traits>
+#include <vector>
+
+#include "services/raised.h"
+
+namespace drospikr {
+
+// A program point: one enumerator of the program's enumeration of points.
+class ProgramPoint {
+ public:
+  template <typename E>
+  requires std::is_enum_v<E>
+  constexpr ProgramPoint(E point) : id_(static_cast<uint32_t>(point)) {}  // NOLINT: implicit
+  constexpr uint32_t id() const { return id_; }
+  constexpr bool operator==(const ProgramPoint&) const = default;
+
+ private:
+  uint32_t id_;
+};
+
+struct Statement {
+  enum Kind { kAction, kJump, kJumpIf, kCall, kReturn, kResume, kEnd };
+  Kind kind = kAction;
+  std::function<Status()> action;   // kAction: may raise
+  std::function<bool()> condition;  // kJumpIf: true takes the jump
+  uint32_t target = 0;              // kJump, kJumpIf, kCall, kResume: a point's id
+};
+
+class Program {
+ public:
+  static constexpr size_t kUndefined = static_cast<size_t>(-1);
+
+  // The next statement added is `point`; several points may share one statement.
+  void Label(ProgramPoint point);
+
+  // A statement that does something; a body returning Status raises a code that is not 0.
+  template <typename Body>
+  void Add(Body body) {
+    Statement s;
+    if constexpr (std::is_void_v<std::invoke_result_t<Body>>) {
+      s.action = [body] {
+        body();
+        return Status();
+      };
+    } else {
+      static_assert(std::same_as<std::invoke_result_t<Body>, Status>);
+      s.action = body;
+    }
+    Push(std::move(s));
+  }
+  // GOTO point.
+  void Jump(ProgramPoint point);
+  // IF condition THEN GOTO point.
+  void JumpIf(std::function<bool()> condition, ProgramPoint point);
+  // The statements that follow run when `condition` holds; otherwise control goes to
+  // `otherwise`.
+  void If(std::function<bool()> condition, ProgramPoint otherwise);
+  // GOSUB point: the return point is the next statement.
+  void Call(ProgramPoint point);
+  void Return();
+  // Leaves the error handler for `point` (RESUME point).
+  void Resume(ProgramPoint point);
+  void End();
+
+  // Throws std::logic_error naming a point that a statement names and no Label defines.
+  void Check() const;
+
+  // The statement of a defined point; throws std::logic_error for one never defined.
+  size_t IndexOf(ProgramPoint point) const { return IndexOf(point.id()); }
+  size_t IndexOf(uint32_t id) const;
+  size_t size() const { return statements_.size(); }
+  const Statement& at(size_t i) const { return statements_[i]; }
+
+ private:
+  void Push(Statement statement) { statements_.push_back(std::move(statement)); }
+  void PushFlow(Statement::Kind kind, ProgramPoint point);
+
+  std::vector<Statement> statements_;
+  std::vector<size_t> labels_;  // by point id; kUndefined where none
+};
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_SERVICES_TRAP_PROGRAM_H_
