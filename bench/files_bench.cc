@@ -30,32 +30,26 @@ class GameFolder {
       std::snprintf(name, sizeof name, i == 999 ? "SHOT%03d.BMP" : "shot%03d.bmp", i);
       std::ofstream(path_ + "/pics/001/" + name) << "BM";
     }
-    before_ = fs::current_path();
-    fs::current_path(path_);
-    files_ = std::make_unique<Files>();
+    std::string error;
+    files_ = Files::Open(path_, error);
   }
   ~GameFolder() {
     files_.reset();
-    fs::current_path(before_);
     fs::remove_all(path_);
   }
   Files& files() { return *files_; }
 
  private:
   std::string path_;
-  fs::path before_;
   std::unique_ptr<Files> files_;
 };
 
 void Probe(benchmark::State& state, const char* name) {
   GameFolder game;
   for (auto _ : state) {
-    try {
-      game.files().OpenForInput(name, 2);
-      game.files().CloseFile(2);
-    } catch (const RaisedError& e) {
-      benchmark::DoNotOptimize(e.code);
-    }
+    Status s = game.files().OpenForInput(name, 2);
+    if (s.ok()) s = game.files().CloseFile(2);
+    benchmark::DoNotOptimize(s);
   }
 }
 

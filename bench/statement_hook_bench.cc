@@ -15,8 +15,9 @@ enum class P { Start, Loop };
 void BM_TakeRequestWithNothingPending(benchmark::State& state) {
   Console console;
   console.OpenModelOnly();
-  Files files;
-  ServicesHost host(console, files);
+  std::string error;
+  auto files = Files::Open("/tmp", error);
+  ServicesHost host(console, *files);
   TrapHost& base = host;
   for (auto _ : state) benchmark::DoNotOptimize(base.TakeRequest());
 }
@@ -27,8 +28,9 @@ BENCHMARK(BM_TakeRequestWithNothingPending);
 void BM_RunnerPerStatement(benchmark::State& state) {
   Console console;
   console.OpenModelOnly();
-  Files files;
-  ServicesHost host(console, files);
+  std::string error;
+  auto files = Files::Open("/tmp", error);
+  ServicesHost host(console, *files);
   const int64_t statements = state.range(0);
   int64_t counter = 0;
   Program program;

@@ -3,6 +3,8 @@
 // keyboard drive it.
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <string>
 
 #include "filing/points.h"
 #include "filing/program.h"
@@ -13,7 +15,14 @@
 
 int main() {
   using namespace drospikr;
-  Files files;  // before anything else: names are resolved against this folder
+  // Before anything else: names are resolved against the folder the program started in.
+  std::string error;
+  std::unique_ptr<Files> opened = Files::Open(".", error);
+  if (!opened) {
+    std::fprintf(stderr, "drospikr: %s\n", error.c_str());
+    return 1;
+  }
+  Files& files = *opened;
   Console console;
   try {
     console.OpenConsole();

@@ -3,9 +3,6 @@
 #ifndef DROSPIKR_TESTS_FILING_HARNESS_H_
 #define DROSPIKR_TESTS_FILING_HARNESS_H_
 
-#include <unistd.h>
-
-#include <climits>
 #include <memory>
 #include <string>
 
@@ -23,10 +20,9 @@ enum class TestPoint : uint16_t { Test = 1000 };
 class FilingHarness {
  public:
   explicit FilingHarness(const std::string& folder) {
-    char before[PATH_MAX];
-    if (!getcwd(before, sizeof before) || chdir(folder.c_str()) != 0) std::abort();
-    files_ = std::make_unique<Files>();
-    if (chdir(before) != 0) std::abort();
+    std::string error;
+    files_ = Files::Open(folder, error);
+    if (!files_) std::abort();
     console_.OpenModelOnly();
     filing_ = std::make_unique<Filing>(Filing{FilingState{}, console_, *files_, trap_});
     program_ = BuildFilingProgram(*filing_);

@@ -17,7 +17,7 @@ void AddErrorTrap(Program& p, Filing& f) {
   TrapState& trap = f.trap;
 
   p.Label(Point::ErrorTrap);
-  p.Add([&files] { files.CloseAll(); });
+  p.Add([&files] { return files.CloseAll(); });
   p.Add([&c] { c.SetForeground(15); });
   p.Add([&s] { s.targetPath = s.picsPrefix + s.dirName + s.fileName; });
   p.Add([&s] { s.separator = ","; });
@@ -43,7 +43,7 @@ void AddErrorTrap(Program& p, Filing& f) {
     }
   });
   p.If([&trap] { return ErrCode(trap) == kPathNotFound; }, Point::ErrorTrapMove);
-  p.Add([&] { files.MakeDirectory("pics\\" + Left(s.dirName, 3)); });
+  p.Add([&] { return files.MakeDirectory("pics\\" + Left(s.dirName, 3)); });
   p.Add([&s] { s.okToMove = 1; });
 
   p.Label(Point::ErrorTrapMove);

@@ -12,16 +12,19 @@ void AddFilingLoop(Program& p, Filing& f) {
   Console& c = f.console;
 
   p.Label(Point::LoopTop);
-  p.Add([&files] { files.CloseAll(); });
+  p.Add([&files] { return files.CloseAll(); });
   p.Add([&s] { s.checkpoint = 14; });
   p.Add([&s] { s.probingDestination = 0; });
-  p.Add([&] { files.OpenForInput(s.fileName, 1); });  // raises 53 when the screenshot is missing
-  p.Add([&files] { files.CloseFile(1); });
+  p.Add([&] {
+    return files.OpenForInput(s.fileName, 1);
+  });  // raises 53 when the screenshot is missing
+  p.Add([&files] { return files.CloseFile(1); });
   p.Add([&s] { s.checkpoint = 2; });
   p.Add([&s] { s.targetPath = s.picsPrefix + s.dirName + s.fileName; });
   p.Add([&s] { s.probingDestination = 1; });
-  p.Add([&] { files.OpenForInput(s.targetPath, 2); });  // 53: free to move; 76: no sub-folder
-  p.Add([&files] { files.CloseFile(2); });
+  p.Add(
+      [&] { return files.OpenForInput(s.targetPath, 2); });  // 53: free to move; 76: no sub-folder
+  p.Add([&files] { return files.CloseFile(2); });
   p.Add([&s] { s.probingDestination = 0; });
   p.Add([&s] { s.checkpoint = 3; });
   p.Call(Point::AdvanceDirectory);

@@ -69,7 +69,7 @@ void AddMoveAndStepFile(Program& p, Filing& f) {
   Files& files = f.files;
   p.Label(Point::MoveAndStepFile);
   p.Add([&s] { s.nextOrdinal = s.nextOrdinal + 1; });  // counted before the move is tried
-  p.Add([&] { files.RenameFile(s.fileName, s.targetPath); });
+  p.Add([&] { return files.RenameFile(s.fileName, s.targetPath); });
   p.Add([&s] { s.checkpoint = 11; });
   p.Add([&s] { s.fileStem = Left(s.fileName, 7); });
   p.Add([&s] { s.fileDigits = Right(s.fileStem, 3); });

@@ -48,8 +48,12 @@ bool TempFolder::Exists(const std::string& relative) const {
 std::vector<std::string> TempFolder::Tree() const {
   std::vector<std::string> tree;
   for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-    std::string relative = fs::relative(entry.path(), path_).string();
-    if (entry.is_directory()) relative += "/";
+    std::string relative = entry.path().lexically_relative(path_).string();
+    if (entry.is_symlink()) {
+      relative += " -> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      relative += "/";
+    }
     tree.push_back(relative);
   }
   std::sort(tree.begin(), tree.end());

@@ -21,7 +21,7 @@ class TempFolder {
   void Folder(const std::string& relative) const;
   std::string Read(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
-  // Every file and folder below, sorted; folders end with "/".
+  // Every file and folder below, sorted; folders end with "/", links read "name -> target".
   std::vector<std::string> Tree() const;
 
  private:

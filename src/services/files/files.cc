@@ -2,67 +2,81 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
-#include "services/raised.h"
+#include "services/error_codes.h"
+#include "services/files/name_index.h"
 
 namespace drospikr {
 
 namespace {
 
-[[noreturn]] void Raise(int code) { throw RaisedError{code}; }
+Status Raise(int code) { return Status::Raise(code); }
 
-// Closes a folder descriptor when the resolved place goes out of scope.
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) close(fd);
-  }
-};
+// Calls `call` again for as long as a signal interrupts it.
+template <typename Call>
+int Retrying(Call call) {
+  int result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
 
-std::vector<std::string> SplitPath(std::string_view path, bool* absolute) {
+// Read-only and non-blocking (a FIFO must not hang the probe); nothing is ever read.
+int OpenForReading(int folder, const char* name) {
+  return Retrying(
+      [&] { return openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
   std::vector<std::string> parts;
-  *absolute = !path.empty() && (path[0] == '/' || path[0] == '\\');
   std::string part;
   for (char c : path) {
     if (c == '/' || c == '\\') {
-      if (!part.empty()) parts.push_back(part);
+      if (!part.empty()) parts.push_back(std::move(part));
       part.clear();
     } else {
       part += c;
     }
   }
-  if (!part.empty()) parts.push_back(part);
+  if (!part.empty()) parts.push_back(std::move(part));
   return parts;
 }
 
-std::string Join(const std::vector<std::string>& parts, size_t from, size_t to) {
+std::string Join(const std::vector<std::string>& parts) {
   std::string path;
-  for (size_t i = from; i < to; ++i) {
-    if (i > from) path += '/';
-    path += parts[i];
+  for (const std::string& part : parts) {
+    if (!path.empty()) path += '/';
+    path += part;
   }
   return path;
+}
+
+bool IsAbsolute(std::string_view path) {
+  return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
 }  // namespace
 
 int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName) {
-  int result =
-      static_cast<int>(syscall(SYS_renameat2, oldFd, oldName, newFd, newName, RENAME_NOREPLACE));
+  int result = Retrying([&] {
+    return static_cast<int>(
+        syscall(SYS_renameat2, oldFd, oldName, newFd, newName, RENAME_NOREPLACE));
+  });
   if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
   return MoveByLink(oldFd, oldName, newFd, newName);
 }
 
 int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName) {
-  if (linkat(oldFd, oldName, newFd, newName, 0) != 0) return -1;
-  if (unlinkat(oldFd, oldName, 0) != 0) {
+  if (Retrying([&] { return linkat(oldFd, oldName, newFd, newName, 0); }) != 0) return -1;
+  if (Retrying([&] { return unlinkat(oldFd, oldName, 0); }) != 0) {
     int error = errno;
     unlinkat(newFd, newName, 0);  // both names are links of one file: nothing is lost
     errno = error;
@@ -71,236 +85,177 @@ int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName) {
   return 0;
 }
 
-int CodeForErrno(FileOp op, int error) {
-  switch (error) {
-    case ENOENT:
-      return op == FileOp::kOpen     ? kFileNotFound
-             : op == FileOp::kRename ? kFileNotFound
-                                     : kPathNotFound;
-    case ENOTDIR:
-      return kPathNotFound;
-    case EISDIR:
-    case EACCES:
-    case EPERM:
-      return op == FileOp::kRename ? kFileAlreadyExists : kPathFileAccessError;
-    case EBUSY:
-    case ETXTBSY:
-    case EROFS:
-      return kPermissionDenied;
-    case EEXIST:
-    case ENOTEMPTY:
-      return op == FileOp::kRename ? kFileAlreadyExists : kPathFileAccessError;
-    case EXDEV:
-      return kRenameAcrossDisks;
-    case ENOSPC:
-    case EDQUOT:
-      if (op == FileOp::kMakeDirectory) return kDiskFull;
-      break;
-    case EIO:
-      return kDeviceIoError;
+std::unique_ptr<Files> Files::Open(const std::string& startFolder, std::string& error) {
+  int fd = Retrying([&] { return open(startFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) {
+    error = "cannot open the folder " + startFolder + ": " + std::strerror(errno);
+    return nullptr;
   }
-  switch (op) {
-    case FileOp::kOpen:
-      return kFileNotFound;
-    case FileOp::kClose:
-      return kPathFileAccessError;
-    case FileOp::kRename:
-      return kIllegalFunctionCall;
-    case FileOp::kMakeDirectory:
-      return kPathNotFound;
+  std::vector<std::string> path;
+  bool known = true;
+  if (!IsAbsolute(startFolder)) {
+    char cwd[PATH_MAX];
+    known = getcwd(cwd, sizeof cwd) != nullptr;
+    if (known) path = SplitPath(cwd);
   }
-  return kIllegalFunctionCall;
+  for (std::string& part : SplitPath(startFolder)) {
+    if (part == "..") {
+      if (!path.empty()) path.pop_back();
+    } else if (part != ".") {
+      path.push_back(std::move(part));
+    }
+  }
+  return std::unique_ptr<Files>(new Files(UniqueFd(fd), std::move(path), known));
 }
 
-Files::Files() {
-  startFd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (startFd_ < 0) startFd_ = AT_FDCWD;
-  rootFd_ = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd)) {
-    bool absolute;
-    startFolder_ = SplitPath(cwd, &absolute);
-    startKnown_ = true;
-  }
-}
-
-Files::~Files() {
-  for (auto& [number, file] : open_) close(file.fd);
-  if (startFd_ >= 0) close(startFd_);
-  if (rootFd_ >= 0) close(rootFd_);
+Files::Files(UniqueFd start, std::vector<std::string> startPath, bool startKnown)
+    : start_(std::move(start)), startPath_(std::move(startPath)), startKnown_(startKnown) {
+  startBase_ = folders_.AddBase(start_.get());
 }
 
 int Files::FullNameOf(std::string_view name, FullName& out) const {
-  return FormFullName(name, startFolder_, startKnown_, out);
+  return FormFullName(name, startPath_, startKnown_, out);
 }
 
-Files::Place Files::Walk(int baseFd, std::vector<std::string> parts) {
-  Place place;
-  place.last = parts.empty() ? "." : parts.back();
-  if (!parts.empty()) parts.pop_back();
-  if (parts.empty()) {
-    place.folderFd = openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (place.folderFd < 0) Raise(kPathNotFound);
-    return place;
+int Files::RootBase() {
+  if (rootBase_ < 0) {
+    root_.reset(Retrying([] { return open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    rootBase_ = folders_.AddBase(root_.get());
   }
-  // The folder part as written costs one call; only a miss walks it case-blindly.
-  place.folderFd =
-      openat(baseFd, Join(parts, 0, parts.size()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (place.folderFd >= 0) return place;
-  int fd = openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (const std::string& part : parts) {
-    if (fd < 0) Raise(kPathNotFound);
-    std::optional<std::string> actual = index_.Find(fd, part);
-    int next = actual ? openat(fd, actual->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    int error = errno;
-    close(fd);
-    if (!actual) Raise(kPathNotFound);
-    if (next < 0)
-      Raise(error == ENOENT || error == ENOTDIR ? kPathNotFound
-                                                : CodeForErrno(FileOp::kOpen, error));
-    fd = next;
+  return rootBase_;
+}
+
+int Files::BaseFd(int base) const { return base == startBase_ ? start_.get() : root_.get(); }
+
+int Files::BaseOf(const std::vector<std::string>& components, std::vector<std::string>& parts) {
+  // Inside the start folder, names are taken below it; anything else below the root.
+  bool inside = startKnown_ && components.size() > startPath_.size();
+  for (size_t i = 0; inside && i < startPath_.size(); ++i) inside = components[i] == startPath_[i];
+  if (inside) {
+    parts.assign(components.begin() + static_cast<long>(startPath_.size()), components.end());
+    return startBase_;
   }
-  place.folderFd = fd;
-  return place;
+  parts = components;
+  return RootBase();
 }
 
-int Files::BaseOf(const std::vector<std::string>& components,
-                  std::vector<std::string>& parts) const {
-  // Inside the start folder, names are taken relative to it.
-  bool inside = startKnown_ && components.size() > startFolder_.size();
-  for (size_t i = 0; inside && i < startFolder_.size(); ++i)
-    inside = components[i] == startFolder_[i];
-  if (!inside) {
-    parts = components;
-    return rootFd_;
-  }
-  parts.assign(components.begin() + static_cast<long>(startFolder_.size()), components.end());
-  return startFd_;
+Status Files::Locate(int base, const std::vector<std::string>& parts, Location& out, bool also) {
+  out.entry = parts.empty() ? "." : parts.back();
+  std::span<const std::string> folder(parts.data(), parts.empty() ? 0 : parts.size() - 1);
+  return also ? folders_.ResolveAlso(base, folder, out.folder)
+              : folders_.Resolve(base, folder, out.folder);
 }
 
-Files::Place Files::Resolve(const std::vector<std::string>& components) {
-  std::vector<std::string> parts;
-  int base = BaseOf(components, parts);
-  return Walk(base, parts);
-}
-
-Files::Place Files::ResolveRaw(std::string_view name) {
-  bool absolute;
-  std::vector<std::string> parts = SplitPath(name, &absolute);
-  if (parts.empty()) Raise(kPathNotFound);
-  return Walk(absolute ? rootFd_ : startFd_, parts);
-}
-
-void Files::CheckNotOpen(const FullName& name) const {
+Status Files::Check(const FullName& name) const {
+  if (HasWildcardInLastComponent(name)) return Raise(kBadFileName);
   for (const auto& [number, file] : open_) {
-    if (file.fullName == name.text) Raise(kFileAlreadyOpen);
+    if (file.fullName == name.text) return Raise(kFileAlreadyOpen);
   }
+  return Status();
 }
 
-void Files::OpenForInput(std::string_view name, int fileNumber) {
-  if (name.empty()) Raise(kBadFileNameOrNumber);
-  FullName full;
-  if (int code = FullNameOf(name, full)) Raise(code);
-  if (HasWildcardInLastComponent(full)) Raise(kBadFileName);
-  if (fileNumber < 1 || fileNumber > 255) Raise(kBadFileNameOrNumber);
-  if (open_.count(fileNumber)) Raise(kFileAlreadyOpen);
+Status Files::Adopt(UniqueFd fd, int fileNumber, const FullName& full) {
+  struct stat st;
+  if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return Raise(kPathFileAccessError);  // the PC refused to open a folder as a file
+  }
+  open_[fileNumber] = OpenFile{std::move(fd), full.text};
+  return Status();
+}
 
-  // Read-only and non-blocking (a FIFO must not hang the probe); nothing is ever read.
-  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  // The name as written costs one call; only a miss looks for case variants, and tells a
-  // missing file (53) from a missing folder (76).
+Status Files::OpenForInput(std::string_view name, int fileNumber) {
+  if (name.empty()) return Raise(kBadFileNameOrNumber);
+  FullName full;
+  if (int code = FullNameOf(name, full)) return Raise(code);
+  if (HasWildcardInLastComponent(full)) return Raise(kBadFileName);
+  if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
+  if (open_.count(fileNumber)) return Raise(kFileAlreadyOpen);
+
   std::vector<std::string> parts;
   int base = BaseOf(full.components, parts);
-  int fd = parts.empty() ? -1 : openat(base, Join(parts, 0, parts.size()).c_str(), kFlags);
+  if (parts.empty()) return Raise(kPathFileAccessError);  // the start folder itself
+  // As written, one call; only a name missing so looks for its folder and another spelling.
+  int fd = OpenForReading(BaseFd(base), Join(parts).c_str());
   if (fd < 0) {
-    if (!parts.empty() && errno != ENOENT && errno != ENOTDIR) {
-      Raise(CodeForErrno(FileOp::kOpen, errno));
-    }
-    // Its folder as written: one stat, while that folder's index is right.
-    bool folderFound = false;
-    std::string folderPath = parts.size() > 1 ? Join(parts, 0, parts.size() - 1) : "";
-    std::optional<std::string> actual;
-    if (!parts.empty()) actual = index_.FindVariantAt(base, folderPath, parts.back(), folderFound);
-    if (folderFound) {
-      if (!actual) Raise(kFileNotFound);
-      std::string path = folderPath.empty() ? *actual : folderPath + "/" + *actual;
-      fd = openat(base, path.c_str(), kFlags);
-    } else {
-      Place place = Walk(base, parts);  // raises 76 for a folder missing in every spelling
-      FdCloser folder{place.folderFd};
-      actual = index_.Find(place.folderFd, place.last);
-      if (!actual) Raise(kFileNotFound);
-      fd = openat(place.folderFd, actual->c_str(), kFlags);
-    }
-    if (fd < 0) Raise(CodeForErrno(FileOp::kOpen, errno));
+    if (errno != ENOENT) return Raise(CodeForErrno(FileOp::kOpen, errno));
+    Location at;
+    if (Status s = Locate(base, parts, at); !s.ok()) return s;
+    std::optional<std::string> spelling = folders_.Spelling(at.folder, at.entry);
+    if (!spelling) return Raise(kFileNotFound);
+    fd = OpenForReading(at.folder.fd(), spelling->c_str());
+    if (fd < 0) return Raise(CodeForErrno(FileOp::kOpen, errno));
   }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    Raise(kPathFileAccessError);  // the PC refused to open a folder as a file
-  }
-  open_[fileNumber] = OpenFile{fd, full.text};
+  return Adopt(UniqueFd(fd), fileNumber, full);
 }
 
-void Files::CloseFile(int fileNumber) {
-  if (fileNumber < 1 || fileNumber > 255) Raise(kBadFileNameOrNumber);
+Status Files::CloseFile(int fileNumber) {
+  if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
   auto it = open_.find(fileNumber);
-  if (it == open_.end()) return;
-  int fd = it->second.fd;
+  if (it == open_.end()) return Status();
+  UniqueFd fd = std::move(it->second.fd);
   open_.erase(it);
-  // On Linux the descriptor is gone even when close reports EINTR.
-  if (close(fd) != 0 && errno != EINTR) Raise(CodeForErrno(FileOp::kClose, errno));
+  if (int error = fd.Close()) return Raise(CodeForErrno(FileOp::kClose, error));
+  return Status();
 }
 
-void Files::CloseAll() {
+Status Files::CloseAll() {
   int code = 0;
   while (!open_.empty()) {
-    int fd = open_.begin()->second.fd;
+    UniqueFd fd = std::move(open_.begin()->second.fd);
     open_.erase(open_.begin());
-    if (close(fd) != 0 && errno != EINTR && code == 0) code = CodeForErrno(FileOp::kClose, errno);
+    int error = fd.Close();
+    if (error && code == 0) code = CodeForErrno(FileOp::kClose, error);
   }
-  if (code) Raise(code);
+  return code ? Raise(code) : Status();
 }
 
-void Files::RenameFile(std::string_view oldName, std::string_view newName) {
+Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
   FullName newFull, oldFull;
-  if (int code = FullNameOf(newName, newFull)) Raise(code);
-  if (HasWildcardInLastComponent(newFull)) Raise(kBadFileName);
-  CheckNotOpen(newFull);
-  if (int code = FullNameOf(oldName, oldFull)) Raise(code);
-  if (HasWildcardInLastComponent(oldFull)) Raise(kBadFileName);
-  CheckNotOpen(oldFull);
+  if (int code = FullNameOf(newName, newFull)) return Raise(code);
+  if (Status s = Check(newFull); !s.ok()) return s;
+  if (int code = FullNameOf(oldName, oldFull)) return Raise(code);
+  if (Status s = Check(oldFull); !s.ok()) return s;
 
-  Place from = Resolve(oldFull.components);
-  FdCloser fromFolder{from.folderFd};
-  std::optional<std::string> oldActual = index_.Find(from.folderFd, from.last);
-  if (!oldActual) Raise(kFileNotFound);
-  Place to = Resolve(newFull.components);
-  FdCloser toFolder{to.folderFd};
-  // A moved file keeps its own spelling when only the case differs.
-  std::string target = LowerName(to.last) == LowerName(*oldActual) ? *oldActual : to.last;
-  if (index_.Find(to.folderFd, target)) Raise(kFileAlreadyExists);
-
-  bool fromRight = index_.Before(from.folderFd);
-  bool toRight = index_.Before(to.folderFd);
-  if (RenameNoReplace(from.folderFd, oldActual->c_str(), to.folderFd, target.c_str()) != 0) {
-    Raise(CodeForErrno(FileOp::kRename, errno));
+  std::vector<std::string> newParts, oldParts;
+  int newBase = BaseOf(newFull.components, newParts);
+  int oldBase = BaseOf(oldFull.components, oldParts);
+  Location to, from;
+  if (Status s = Locate(newBase, newParts, to); !s.ok()) return s;
+  if (Status s = Locate(oldBase, oldParts, from, /*alsoForThisOperation=*/true); !s.ok()) {
+    return s;
   }
-  index_.After(from.folderFd, fromRight, *oldActual, false);
-  index_.After(to.folderFd, toRight, target, true);
+
+  // The moved file keeps the spelling it has when the new name differs from it only in case.
+  std::string source = from.entry;
+  for (int attempt = 0;; ++attempt) {
+    std::string target = SameWithoutCase(to.entry, source) ? source : to.entry;
+    // A target there under any spelling is refused, never replaced.
+    if (folders_.Spelling(to.folder, target)) return Raise(kFileAlreadyExists);
+    if (RenameNoReplace(from.folder.fd(), source.c_str(), to.folder.fd(), target.c_str()) == 0) {
+      return Status();
+    }
+    int error = errno;
+    if (error != ENOENT || attempt > 0) return Raise(CodeForErrno(FileOp::kRename, error));
+    // Not there as written: under another spelling?
+    std::optional<std::string> spelling = folders_.Spelling(from.folder, source);
+    if (!spelling || *spelling == source) return Raise(kFileNotFound);
+    source = *spelling;
+  }
 }
 
-void Files::MakeDirectory(std::string_view name) {
-  Place place = ResolveRaw(name);
-  FdCloser folder{place.folderFd};
-  if (place.last != "." && place.last != ".." && index_.Find(place.folderFd, place.last)) {
-    Raise(kPathFileAccessError);
+Status Files::MakeDirectory(std::string_view name) {
+  std::vector<std::string> parts = SplitPath(name);
+  if (parts.empty()) return Raise(kPathNotFound);
+  int base = IsAbsolute(name) ? RootBase() : startBase_;
+  Location at;
+  if (Status s = Locate(base, parts, at); !s.ok()) return s;
+  if (at.entry != "." && at.entry != ".." && folders_.Spelling(at.folder, at.entry)) {
+    return Raise(kPathFileAccessError);
   }
-  bool right = index_.Before(place.folderFd);
-  if (mkdirat(place.folderFd, place.last.c_str(), 0777) != 0) {
-    Raise(CodeForErrno(FileOp::kMakeDirectory, errno));
+  if (Retrying([&] { return mkdirat(at.folder.fd(), at.entry.c_str(), 0777); }) != 0) {
+    return Raise(CodeForErrno(FileOp::kMakeDirectory, errno));
   }
-  index_.After(place.folderFd, right, place.last, true);
+  return Status();
 }
 
 }  // namespace drospikr

@@ -7,34 +7,35 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "e2e/fixture.h"
-#include "services/raised.h"
-#include "test_support.h"
+#include "services/error_codes.h"
 
 namespace drospikr {
 namespace {
 
 using e2e::TempFolder;
+namespace fs = std::filesystem;
 
-// Files takes the current folder at construction; afterwards the process's folder is put back
-// at once, so every test also shows that nothing depends on it later.
-std::unique_ptr<Files> FilesIn(const TempFolder& folder) {
-  char before[PATH_MAX];
-  EXPECT_NE(getcwd(before, sizeof before), nullptr);
-  EXPECT_EQ(chdir(folder.path().c_str()), 0);
-  auto files = std::make_unique<Files>();
-  EXPECT_EQ(chdir(before), 0);
+std::unique_ptr<Files> FilesIn(const std::string& folder) {
+  std::string error;
+  auto files = Files::Open(folder, error);
+  EXPECT_TRUE(files) << error;
   return files;
 }
 
-// Fixture entries ending in "/" are folders, the others files.
+// Fixture entries ending in "/" are folders, "name -> target" symbolic links, the others files.
 void Build(const TempFolder& t, const std::vector<std::string>& entries) {
   for (const std::string& e : entries) {
-    if (e.back() == '/') {
+    size_t arrow = e.find(" -> ");
+    if (arrow != std::string::npos) {
+      fs::path link = fs::path(t.path()) / e.substr(0, arrow);
+      fs::create_directories(link.parent_path());
+      fs::create_symlink(e.substr(arrow + 4), link);
+    } else if (e.back() == '/') {
       t.Folder(e);
     } else {
       t.File(e, "data of " + e);
@@ -42,10 +43,12 @@ void Build(const TempFolder& t, const std::vector<std::string>& entries) {
   }
 }
 
+using Op = std::function<Status(Files&)>;
+
 struct Case {
   const char* what;
   std::vector<std::string> fixture;
-  std::function<void(Files&)> op;
+  Op op;
   int code;
   std::vector<std::string> tree;  // empty: the same as the fixture's
 };
@@ -55,23 +58,24 @@ void RunCases(const std::vector<Case>& cases) {
     TempFolder t;
     Build(t, c.fixture);
     std::vector<std::string> before = t.Tree();
-    auto files = FilesIn(t);
-    EXPECT_EQ(RaisedCode([&] { c.op(*files); }), c.code) << c.what;
+    auto files = FilesIn(t.path());
+    EXPECT_EQ(c.op(*files).code(), c.code) << c.what;
     EXPECT_EQ(t.Tree(), c.tree.empty() ? before : c.tree) << c.what;
   }
 }
 
-auto Open(const char* name, int number = 1) {
+Op Open(const char* name, int number = 1) {
   return [=](Files& f) {
-    f.OpenForInput(name, number);
-    f.CloseAll();
+    Status s = f.OpenForInput(name, number);
+    EXPECT_TRUE(f.CloseAll().ok());
+    return s;
   };
 }
-auto Rename(const char* from, const char* to) {
-  return [=](Files& f) { f.RenameFile(from, to); };
+Op Rename(const char* from, const char* to) {
+  return [=](Files& f) { return f.RenameFile(from, to); };
 }
-auto MakeDir(const char* name) {
-  return [=](Files& f) { f.MakeDirectory(name); };
+Op MakeDir(const char* name) {
+  return [=](Files& f) { return f.MakeDirectory(name); };
 }
 
 TEST(Files, ProbesTellMissingFilesFromMissingFolders) {
@@ -83,12 +87,20 @@ TEST(Files, ProbesTellMissingFilesFromMissingFolders) {
       {"pics missing", {"shot001.bmp"}, Open("pics\\001\\shot001.bmp"), 76, {}},
       {"pics is a file", {"pics"}, Open("pics\\001\\shot001.bmp"), 76, {}},
       {"sub-folder is a file", {"pics/001"}, Open("pics\\001\\shot001.bmp"), 76, {}},
+      {"pics is a symbolic-link loop", {"pics -> pics"}, Open("pics\\001\\shot001.bmp"), 76, {}},
+      {"a sub-folder loops", {"pics/001 -> 001"}, Open("pics\\001\\shot001.bmp"), 76, {}},
+      {"pics is a link to a folder",
+       {"real/001/shot001.bmp", "pics -> real"},
+       Open("pics\\001\\shot001.bmp"),
+       0,
+       {}},
       {"destination is a folder",
        {"pics/001/shot001.bmp/"},
        Open("pics\\001\\shot001.bmp"),
        75,
        {}},
       {"screenshot is a folder", {"shot001.bmp/"}, Open("shot001.bmp"), 75, {}},
+      {"the start folder itself", {}, Open("."), 75, {}},
       {"wildcard, without asking the host", {"shot?.bmp"}, Open("shot?.bmp"), 64, {}},
       {"star wildcard", {"shot001.bmp"}, Open("shot*.bmp"), 64, {}},
       {"empty name", {}, Open(""), 52, {}},
@@ -113,6 +125,11 @@ TEST(Files, NamesMatchWithoutRegardToCase) {
        {"pics/001/shot001.bmp"},
        Open("PICS\\001\\SHOT001.BMP"),
        0,
+       {}},
+      {"an exact folder wins over a variant",
+       {"pics", "PICS/001/shot001.bmp"},
+       Open("pics\\001\\shot001.bmp"),
+       76,
        {}},
   });
 }
@@ -145,6 +162,11 @@ TEST(Files, RenamesMoveAndNeverReplace) {
        Rename("shot001.bmp", "pics\\001\\shot001.bmp"),
        76,
        {}},
+      {"target folder a symbolic-link loop",
+       {"shot001.bmp", "pics -> pics"},
+       Rename("shot001.bmp", "pics\\001\\shot001.bmp"),
+       76,
+       {}},
       {"the moved file keeps its own spelling",
        {"SHOT001.BMP", "pics/001/"},
        Rename("shot001.bmp", "pics\\001\\shot001.bmp"),
@@ -168,8 +190,8 @@ TEST(Files, RenamesMoveAndNeverReplace) {
       {"the old name is open",
        {"shot001.bmp", "pics/001/"},
        [](Files& f) {
-         f.OpenForInput("shot001.bmp", 1);
-         f.RenameFile("shot001.bmp", "pics\\001\\shot001.bmp");
+         EXPECT_TRUE(f.OpenForInput("shot001.bmp", 1).ok());
+         return f.RenameFile("shot001.bmp", "pics\\001\\shot001.bmp");
        },
        55,
        {}},
@@ -188,42 +210,45 @@ TEST(Files, MakeDirectoryCreatesOneFolder) {
       {"a file of that name exists", {"pics/001"}, MakeDir("pics\\001"), 75, {}},
       {"pics missing", {}, MakeDir("pics\\001"), 76, {}},
       {"pics is a file", {"pics"}, MakeDir("pics\\001"), 76, {}},
+      {"pics is a symbolic-link loop", {"pics -> pics"}, MakeDir("pics\\001"), 76, {}},
   });
 }
 
 TEST(Files, ClosingWhatIsNotOpenDoesNothing) {
   RunCases({
-      {"close 2, not open", {}, [](Files& f) { f.CloseFile(2); }, 0, {}},
-      {"close all with nothing open", {}, [](Files& f) { f.CloseAll(); }, 0, {}},
+      {"close 2, not open", {}, [](Files& f) { return f.CloseFile(2); }, 0, {}},
+      {"close all with nothing open", {}, [](Files& f) { return f.CloseAll(); }, 0, {}},
       {"close twice",
        {"shot001.bmp"},
        [](Files& f) {
-         f.OpenForInput("shot001.bmp", 1);
-         f.CloseFile(1);
-         f.CloseFile(1);
+         EXPECT_TRUE(f.OpenForInput("shot001.bmp", 1).ok());
+         EXPECT_TRUE(f.CloseFile(1).ok());
+         return f.CloseFile(1);
        },
        0,
        {}},
   });
 }
 
+TEST(Files, AStartFolderThatCannotBeOpenedIsOneLineOfError) {
+  TempFolder t;
+  std::string error;
+  EXPECT_EQ(Files::Open(t / "missing", error), nullptr);
+  EXPECT_EQ(error, "cannot open the folder " + (t / "missing") + ": No such file or directory");
+}
+
 TEST(Files, AbsoluteNamesAndTheStartFolderLaterRenamed) {
   TempFolder t;
   t.File("game/shot001.bmp");
-  std::string game = t / "game";
-  char before[PATH_MAX];
-  ASSERT_NE(getcwd(before, sizeof before), nullptr);
-  ASSERT_EQ(chdir(game.c_str()), 0);
-  Files files;
-  ASSERT_EQ(chdir(before), 0);
-  std::string absolute = game;
+  auto files = FilesIn(t / "game");
+  std::string absolute = t / "game";
   for (char& c : absolute) c = c == '/' ? '\\' : c;
-  EXPECT_EQ(RaisedCode([&] { files.OpenForInput(absolute + "\\SHOT001.BMP", 1); }), 0);
-  files.CloseAll();
+  EXPECT_TRUE(files->OpenForInput(absolute + "\\SHOT001.BMP", 1).ok());
+  EXPECT_TRUE(files->CloseAll().ok());
   // Relative names keep meaning the folder the program started in, even once it moved.
-  ASSERT_EQ(rename(game.c_str(), (t / "moved").c_str()), 0);
-  EXPECT_EQ(RaisedCode([&] { files.OpenForInput("shot001.bmp", 1); }), 0);
-  files.CloseAll();
+  ASSERT_EQ(rename((t / "game").c_str(), (t / "moved").c_str()), 0);
+  EXPECT_TRUE(files->OpenForInput("shot001.bmp", 1).ok());
+  EXPECT_TRUE(files->CloseAll().ok());
 }
 
 TEST(Files, ProbeLeavesContentsAndModificationTimeAlone) {
@@ -231,10 +256,10 @@ TEST(Files, ProbeLeavesContentsAndModificationTimeAlone) {
   t.File("shot001.bmp", "BM picture");
   timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (t / "shot001.bmp").c_str(), old, 0), 0);
-  auto files = FilesIn(t);
-  files->OpenForInput("shot001.bmp", 1);
+  auto files = FilesIn(t.path());
+  EXPECT_TRUE(files->OpenForInput("shot001.bmp", 1).ok());
   EXPECT_EQ(files->openCount(), 1u);
-  files->CloseFile(1);
+  EXPECT_TRUE(files->CloseFile(1).ok());
   EXPECT_EQ(files->openCount(), 0u);
   struct stat st;
   ASSERT_EQ(stat((t / "shot001.bmp").c_str(), &st), 0);
@@ -245,13 +270,13 @@ TEST(Files, ProbeLeavesContentsAndModificationTimeAlone) {
 TEST(Files, NumberInUseRaises55AndKeepsTheFirstFileOpen) {
   TempFolder t;
   Build(t, {"shot001.bmp", "shot002.bmp"});
-  auto files = FilesIn(t);
-  files->OpenForInput("shot001.bmp", 1);
-  EXPECT_EQ(RaisedCode([&] { files->OpenForInput("shot002.bmp", 1); }), 55);
+  auto files = FilesIn(t.path());
+  EXPECT_TRUE(files->OpenForInput("shot001.bmp", 1).ok());
+  EXPECT_EQ(files->OpenForInput("shot002.bmp", 1).code(), 55);
   EXPECT_EQ(files->openCount(), 1u);
   // One file may be open under two numbers.
-  EXPECT_EQ(RaisedCode([&] { files->OpenForInput("shot001.bmp", 2); }), 0);
-  files->CloseAll();
+  EXPECT_TRUE(files->OpenForInput("shot001.bmp", 2).ok());
+  EXPECT_TRUE(files->CloseAll().ok());
   EXPECT_EQ(files->openCount(), 0u);
 }
 
@@ -259,8 +284,8 @@ TEST(Files, FailedRenameLeavesBothFilesAsTheyWere) {
   TempFolder t;
   t.File("shot001.bmp", "new picture");
   t.File("pics/001/shot001.bmp", "old picture");
-  auto files = FilesIn(t);
-  EXPECT_EQ(RaisedCode([&] { files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp"); }), 58);
+  auto files = FilesIn(t.path());
+  EXPECT_EQ(files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp").code(), 58);
   EXPECT_EQ(t.Read("shot001.bmp"), "new picture");
   EXPECT_EQ(t.Read("pics/001/shot001.bmp"), "old picture");
 }
@@ -269,8 +294,8 @@ TEST(Files, RenameKeepsTheContents) {
   TempFolder t;
   t.File("shot001.bmp", std::string("BM\0\x01 picture", 12));
   t.Folder("pics/001");
-  auto files = FilesIn(t);
-  files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp");
+  auto files = FilesIn(t.path());
+  EXPECT_TRUE(files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp").ok());
   EXPECT_FALSE(t.Exists("shot001.bmp"));
   EXPECT_EQ(t.Read("pics/001/shot001.bmp"), std::string("BM\0\x01 picture", 12));
 }
@@ -287,48 +312,64 @@ TEST(Files, NoReplaceRenamesRefuseATargetThatAppearedJustBefore) {
     TempFolder t;
     t.File("shot001.bmp", "new picture");
     t.Folder("pics/001");
-    auto files = FilesIn(t);
-    EXPECT_EQ(RaisedCode([&] { files->OpenForInput("pics\\001\\shot001.bmp", 2); }), 53);
+    auto files = FilesIn(t.path());
+    EXPECT_EQ(files->OpenForInput("pics\\001\\shot001.bmp", 2).code(), 53);
     t.File("pics/001/shot001.bmp", "someone else's picture");
-    int from = open(t.path().c_str(), O_RDONLY | O_DIRECTORY);
-    int to = open((t / "pics/001").c_str(), O_RDONLY | O_DIRECTORY);
+    UniqueFd from(open(t.path().c_str(), O_RDONLY | O_DIRECTORY));
+    UniqueFd to(open((t / "pics/001").c_str(), O_RDONLY | O_DIRECTORY));
     errno = 0;
-    EXPECT_EQ(w.move(from, "shot001.bmp", to, "shot001.bmp"), -1) << w.what;
+    EXPECT_EQ(w.move(from.get(), "shot001.bmp", to.get(), "shot001.bmp"), -1) << w.what;
     EXPECT_EQ(errno, EEXIST) << w.what;
     EXPECT_EQ(CodeForErrno(FileOp::kRename, errno), 58) << w.what;
-    close(from);
-    close(to);
     EXPECT_EQ(t.Read("shot001.bmp"), "new picture") << w.what;
     EXPECT_EQ(t.Read("pics/001/shot001.bmp"), "someone else's picture") << w.what;
   }
 }
 
-TEST(Files, TheCaseBlindIndexSeesChangesByOthersAndIsNotRescannedOtherwise) {
+TEST(Files, ChangesByOthersAreSeenWhateverTheFolderTimesSay) {
   TempFolder t;
   t.Folder("pics/001");
   for (int i = 2; i <= 999; ++i) t.File("pics/001/" + e2e::ShotName(i));
-  auto files = FilesIn(t);
-  EXPECT_EQ(RaisedCode([&] { files->OpenForInput("pics\\001\\shot001.bmp", 2); }), 53);
-  int scans = files->index().scans();
+  auto files = FilesIn(t.path());
+  EXPECT_EQ(files->OpenForInput("pics\\001\\shot001.bmp", 2).code(), 53);
+  int scans = files->folders().scans();
   for (int i = 0; i < 100; ++i) {
-    EXPECT_EQ(RaisedCode([&] { files->OpenForInput("pics\\001\\shot001.bmp", 2); }), 53);
+    EXPECT_EQ(files->OpenForInput("pics\\001\\shot001.bmp", 2).code(), 53);
   }
-  EXPECT_EQ(files->index().scans(), scans);  // the folder did not change: no new scan
+  EXPECT_EQ(files->folders().scans(), scans);  // nothing changed: no new scan
 
-  t.File("pics/001/SHOT001.BMP");  // someone else adds a case variant
-  EXPECT_EQ(RaisedCode([&] {
-              files->OpenForInput("pics\\001\\shot001.bmp", 2);
-              files->CloseAll();
-            }),
-            0);
+  // Someone else adds a case variant, and the folder's times read as before, as on a file
+  // system whose timestamps are too coarse to show the change.
+  struct stat before;
+  ASSERT_EQ(stat((t / "pics/001").c_str(), &before), 0);
+  t.File("pics/001/SHOT001.BMP");
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, (t / "pics/001").c_str(), times, 0), 0);
+  EXPECT_TRUE(files->OpenForInput("pics\\001\\shot001.bmp", 2).ok());
+  EXPECT_TRUE(files->CloseAll().ok());
 
   // This program's own moves keep the index right without scanning again.
   t.File("shot1000.bmp");
   t.File("shot1001.bmp");
-  int before = files->index().scans();
-  files->RenameFile("shot1000.bmp", "pics\\001\\shot1000.bmp");
-  EXPECT_EQ(RaisedCode([&] { files->RenameFile("shot1001.bmp", "pics\\001\\SHOT1000.BMP"); }), 58);
-  EXPECT_EQ(files->index().scans(), before);
+  int before_moves = files->folders().scans();
+  EXPECT_TRUE(files->RenameFile("shot1000.bmp", "pics\\001\\shot1000.bmp").ok());
+  EXPECT_EQ(files->RenameFile("shot1001.bmp", "pics\\001\\SHOT1000.BMP").code(), 58);
+  EXPECT_EQ(files->folders().scans(), before_moves);
+}
+
+TEST(Files, AFolderReplacedByOthersIsResolvedAgain) {
+  TempFolder t;
+  t.Folder("PICS/001");
+  t.File("shot001.bmp", "first");
+  t.File("shot002.bmp", "second");
+  auto files = FilesIn(t.path());
+  EXPECT_TRUE(files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp").ok());
+  // The folder the program found is moved away and an exact "pics" appears.
+  ASSERT_EQ(rename((t / "PICS").c_str(), (t / "old").c_str()), 0);
+  t.Folder("pics/001");
+  EXPECT_TRUE(files->RenameFile("shot002.bmp", "pics\\001\\shot002.bmp").ok());
+  EXPECT_EQ(t.Read("old/001/shot001.bmp"), "first");
+  EXPECT_EQ(t.Read("pics/001/shot002.bmp"), "second");
 }
 
 TEST(CodeForErrno, OneTableForEveryOperation) {
@@ -339,6 +380,7 @@ TEST(CodeForErrno, OneTableForEveryOperation) {
   } cases[] = {
       {FileOp::kOpen, ENOENT, 53},
       {FileOp::kOpen, ENOTDIR, 76},
+      {FileOp::kOpen, ELOOP, 76},
       {FileOp::kOpen, EISDIR, 75},
       {FileOp::kOpen, EACCES, 75},
       {FileOp::kOpen, EPERM, 75},
@@ -346,12 +388,17 @@ TEST(CodeForErrno, OneTableForEveryOperation) {
       {FileOp::kOpen, ETXTBSY, 70},
       {FileOp::kOpen, EROFS, 70},
       {FileOp::kOpen, EIO, 57},
-      {FileOp::kOpen, ELOOP, 53},
+      {FileOp::kOpen, EMFILE, 53},
       {FileOp::kRename, EEXIST, 58},
       {FileOp::kRename, ENOTEMPTY, 58},
-      {FileOp::kRename, EACCES, 58},
+      {FileOp::kRename, EACCES, 75},
+      {FileOp::kRename, EPERM, 75},
       {FileOp::kRename, EXDEV, 74},
       {FileOp::kRename, ENOTDIR, 76},
+      {FileOp::kRename, ELOOP, 76},
+      {FileOp::kRename, ENOENT, 53},
+      {FileOp::kRename, EROFS, 70},
+      {FileOp::kRename, EIO, 57},
       {FileOp::kRename, EINVAL, 5},
       {FileOp::kRename, ENOSPC, 5},
       {FileOp::kMakeDirectory, EEXIST, 75},
@@ -361,6 +408,10 @@ TEST(CodeForErrno, OneTableForEveryOperation) {
       {FileOp::kMakeDirectory, EACCES, 75},
       {FileOp::kMakeDirectory, EROFS, 70},
       {FileOp::kMakeDirectory, ELOOP, 76},
+      {FileOp::kMakeDirectory, EINVAL, 76},
+      {FileOp::kFolder, ENOENT, 76},
+      {FileOp::kFolder, EACCES, 75},
+      {FileOp::kFolder, EIO, 57},
       {FileOp::kClose, EIO, 57},
       {FileOp::kClose, EBADF, 75},
   };
@@ -370,28 +421,88 @@ TEST(CodeForErrno, OneTableForEveryOperation) {
   }
 }
 
-// A folder its owner may not enter refuses access: 75 for a probe and for a folder creation.
-// Root passes every permission, so as root the operations run in a child as "nobody".
-TEST(Files, AccessDeniedByPermissionsRaises75) {
-  TempFolder t;
-  t.File("pics/001/shot001.bmp");
-  ASSERT_EQ(chmod(t.path().c_str(), 0755), 0);
-  ASSERT_EQ(chmod((t / "pics").c_str(), 0), 0);
+// Runs `body` in a child as an unprivileged user, the owner of the folder's tree: as root the
+// tree is given to "nobody" first, since root passes every permission. `prepare` then sets
+// the modes (and owners) the case needs. The child's exit status, or 100 when privileges
+// cannot be dropped here.
+int AsUnprivileged(const TempFolder& t, const std::function<void(bool root)>& prepare,
+                   const std::function<int()>& body) {
+  bool root = geteuid() == 0;
+  if (root) {
+    for (const auto& entry : fs::recursive_directory_iterator(t.path())) {
+      if (lchown(entry.path().c_str(), 65534, 65534) != 0) return 100;
+    }
+    if (chown(t.path().c_str(), 65534, 65534) != 0) return 100;
+  }
+  prepare(root);
   pid_t pid = fork();
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
-    auto files = FilesIn(t);
-    int open = RaisedCode([&] { files->OpenForInput("pics\\001\\shot001.bmp", 1); });
-    int make = RaisedCode([&] { files->MakeDirectory("pics\\002"); });
-    _exit(open == 75 && make == 75 ? 0 : 10 + (open == 75 ? 1 : 0) + (make == 75 ? 2 : 0));
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    _exit(body());
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  chmod((t / "pics").c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot drop root privileges here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + 1 when the probe gave 75, + 2 when mkdir did";
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+// Each check of a child: bit i set when check i failed.
+int Failed(std::initializer_list<bool> checks) {
+  int bits = 0, i = 0;
+  for (bool ok : checks) bits |= ok ? 0 : 1 << i++;
+  return bits;
+}
+
+TEST(FilesAsAnUnprivilegedUser, AFolderThatMayBeWrittenButNotListedWorksForNamesAsWritten) {
+  TempFolder t;
+  Build(t, {"game/shot001.bmp", "game/SHOT002.BMP", "game/pics/001/"});
+  std::string game = t / "game";
+  int result = AsUnprivileged(
+      t, [&](bool) { ASSERT_EQ(chmod(game.c_str(), 0300), 0); },
+      [&] {
+        auto files = FilesIn(game);
+        Status probe = files->OpenForInput("shot001.bmp", 1);
+        Status close = files->CloseAll();
+        Status destination = files->OpenForInput("pics\\001\\shot001.bmp", 2);
+        Status move = files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp");
+        Status made = files->MakeDirectory("pics\\002");
+        // Not listable: no other spelling can be found, so the upper-case name is missing.
+        Status variant = files->OpenForInput("shot002.bmp", 1);
+        return Failed({probe.ok(), close.ok(), destination.code() == 53, move.ok(), made.ok(),
+                       variant.code() == 53});
+      });
+  chmod(game.c_str(), 0755);
+  if (result == 100) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(result, 0) << "bit i: check i failed";
+  EXPECT_TRUE(t.Exists("game/pics/001/shot001.bmp"));
+  EXPECT_TRUE(t.Exists("game/pics/002"));
+}
+
+TEST(FilesAsAnUnprivilegedUser, RefusalsForLackOfPermissionAre75) {
+  TempFolder t;
+  Build(t, {"shot001.bmp", "pics/001/", "locked/001/shot001.bmp"});
+  int result = AsUnprivileged(
+      t,
+      [&](bool root) {
+        // pics/001 belongs to someone else and may not be written.
+        if (root) {
+          ASSERT_EQ(chown((t / "pics/001").c_str(), 0, 0), 0);
+        }
+        ASSERT_EQ(chmod((t / "pics/001").c_str(), 0555), 0);
+        ASSERT_EQ(chmod((t / "locked").c_str(), 0), 0);
+      },
+      [&] {
+        auto files = FilesIn(t.path());
+        Status move = files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp");
+        Status probe = files->OpenForInput("locked\\001\\shot001.bmp", 1);
+        Status made = files->MakeDirectory("locked\\002");
+        return Failed({move.code() == 75, probe.code() == 75, made.code() == 75});
+      });
+  chmod((t / "pics/001").c_str(), 0755);
+  chmod((t / "locked").c_str(), 0755);
+  if (result == 100) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(result, 0) << "bit i: check i failed";
+  EXPECT_TRUE(t.Exists("shot001.bmp"));
+  EXPECT_FALSE(t.Exists("pics/001/shot001.bmp"));
 }
 
 TEST(Files, RenameOntoAnotherFileSystemRaises74) {
@@ -405,8 +516,8 @@ TEST(Files, RenameOntoAnotherFileSystemRaises74) {
   ASSERT_NE(mkdtemp(other), nullptr);
   t.File("shot001.bmp", "picture");
   ASSERT_EQ(symlink(other, (t / "pics").c_str()), 0);
-  auto files = FilesIn(t);
-  EXPECT_EQ(RaisedCode([&] { files->RenameFile("shot001.bmp", "pics\\shot001.bmp"); }), 74);
+  auto files = FilesIn(t.path());
+  EXPECT_EQ(files->RenameFile("shot001.bmp", "pics\\shot001.bmp").code(), 74);
   EXPECT_EQ(t.Read("shot001.bmp"), "picture");
   rmdir(other);
 }

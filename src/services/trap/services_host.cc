@@ -17,10 +17,9 @@ TrapHost::Request ServicesHost::TakeRequest() {
 }
 
 void ServicesHost::CloseAllFiles() {
-  try {
-    files_.CloseAll();
-  } catch (const RaisedError&) {
-  }
+  // The run is ending and no error can be delivered any more: a refused close changes nothing.
+  Status ignored = files_.CloseAll();
+  (void)ignored;
 }
 
 }  // namespace drospikr

@@ -1,0 +1,348 @@
+#include "services/files/folder_cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "services/error_codes.h"
+#include "services/files/host_errors.h"
+
+namespace drospikr {
+
+namespace {
+
+// Changes to a folder's names, and the folder itself moving or going away.
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t kGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+constexpr size_t kMostKept = 64;  // folders kept open at once
+// A folder whose names are asked for this often, or one this big, is kept.
+constexpr int kAsksBeforeKeeping = 2;
+constexpr off_t kBigFolderBytes = 32 * 1024;
+
+int OpenFolder(int parent, const char* name) {
+  int fd;
+  do {
+    fd = openat(parent, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::string KeyOf(int base, std::span<const std::string> path) {
+  std::string key = std::to_string(base);
+  for (const std::string& part : path) {
+    key += '/';
+    key += part;
+  }
+  return key;
+}
+
+std::string Joined(std::span<const std::string> path) {
+  std::string joined;
+  for (const std::string& part : path) {
+    if (!joined.empty()) joined += '/';
+    joined += part;
+  }
+  return joined;
+}
+
+}  // namespace
+
+int FolderCache::AddBase(int fd) {
+  Base base;
+  base.fd = fd;
+  bases_.push_back(std::move(base));
+  return static_cast<int>(bases_.size() - 1);
+}
+
+bool FolderCache::StartWatching() {
+  if (watch_) return true;
+  if (mayWatch_) watch_.reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  mayWatch_ = watch_.valid();
+  return mayWatch_;
+}
+
+int FolderCache::Watch(int fd) {
+  if (!StartWatching()) return -1;
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return inotify_add_watch(watch_.get(), path.c_str(), kWatchMask);
+}
+
+bool FolderCache::IsBase(int wd) const {
+  for (const Base& b : bases_) {
+    if (b.kept && b.kept->wd == wd) return true;
+  }
+  return false;
+}
+
+void FolderCache::Refresh() {
+  if (!watch_) return;
+  for (;;) {
+    ssize_t n = read(watch_.get(), buffer_.data(), buffer_.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) DropAll();  // events may be lost: trust nothing kept
+      return;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer_.data() + at);
+      Apply(event->wd, event->mask, event->len ? event->name : "");
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    // A read that left room for another event took every event there was.
+    if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= buffer_.size()) return;
+  }
+}
+
+void FolderCache::Apply(int wd, uint32_t mask, std::string_view name) {
+  if (mask & IN_Q_OVERFLOW) {
+    DropAll();
+    return;
+  }
+  auto it = watched_.find(wd);
+  if (it == watched_.end()) return;
+  std::shared_ptr<Folder> folder = it->second;
+  if (mask & kGone) {
+    if (IsBase(wd)) {
+      // Names are resolved against the base's descriptor, so its moving changes nothing;
+      // its watch going away means nothing below it can be kept any more.
+      if (mask & IN_MOVE_SELF) return;
+      DropAll();
+      for (Base& b : bases_) {
+        if (b.kept == folder) b.kept.reset();
+      }
+      folder->wd = -1;
+      watched_.erase(wd);
+      return;
+    }
+    DropPathsThrough(wd, "");
+    return;
+  }
+  if (folder->names) {
+    if (mask & (IN_CREATE | IN_MOVED_TO)) folder->names->Add(name);
+    if (mask & (IN_DELETE | IN_MOVED_FROM)) folder->names->Remove(name);
+  }
+  // A name added or taken away can change which spelling of it wins.
+  DropPathsThrough(wd, LowerName(name));
+}
+
+void FolderCache::DropPathsThrough(int wd, std::string_view lowerName) {
+  std::vector<std::string> stale;
+  for (const auto& [key, path] : paths_) {
+    bool through = lowerName.empty() && path.wd == wd;
+    for (const auto& [way, component] : path.way) {
+      through = through || (way == wd && (lowerName.empty() || component == lowerName));
+    }
+    if (through) stale.push_back(key);
+  }
+  for (const std::string& key : stale) DropPath(key);
+  if (lowerName.empty()) ForgetUnused(wd);
+}
+
+void FolderCache::DropPath(const std::string& key) {
+  auto it = paths_.find(key);
+  if (it == paths_.end()) return;
+  Path path = std::move(it->second);
+  paths_.erase(it);
+  ForgetUnused(path.wd);
+  for (const auto& [way, component] : path.way) ForgetUnused(way);
+}
+
+void FolderCache::ForgetUnused(int wd) {
+  if (IsBase(wd)) return;
+  for (const auto& [key, path] : paths_) {
+    if (path.wd == wd) return;
+    for (const auto& [way, component] : path.way) {
+      if (way == wd) return;
+    }
+  }
+  auto it = watched_.find(wd);
+  if (it == watched_.end()) return;
+  it->second->wd = -1;
+  watched_.erase(it);
+  inotify_rm_watch(watch_.get(), wd);  // fails harmlessly when the folder already went
+}
+
+void FolderCache::DropAll() {
+  paths_.clear();
+  for (auto it = watched_.begin(); it != watched_.end();) {
+    if (IsBase(it->first)) {
+      it->second->names.reset();
+      ++it;
+      continue;
+    }
+    inotify_rm_watch(watch_.get(), it->first);
+    it->second->wd = -1;
+    it = watched_.erase(it);
+  }
+}
+
+void FolderCache::Evict() {
+  while (paths_.size() > kMostKept) {
+    auto oldest = std::min_element(paths_.begin(), paths_.end(), [](const auto& a, const auto& b) {
+      return a.second.used < b.second.used;
+    });
+    DropPath(oldest->first);
+  }
+}
+
+NameIndex FolderCache::Scan(int fd) {
+  NameIndex names;
+  int dir;
+  do {
+    dir = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (dir < 0 && errno == EINTR);
+  if (dir < 0) return names;  // not listable: no other spelling there
+  UniqueFd owner(dir);
+  ++scans_;
+  for (;;) {
+    ssize_t n = getdents64(dir, buffer_.data(), buffer_.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer_.data() + at);
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.Add(name);
+      at += entry->d_reclen;
+    }
+  }
+  return names;
+}
+
+std::shared_ptr<FolderRef::Folder> FolderCache::KeptBase(int base) {
+  Base& b = bases_[static_cast<size_t>(base)];
+  if (b.kept) return b.kept;
+  int wd = Watch(b.fd);
+  if (wd < 0) return nullptr;
+  std::shared_ptr<Folder>& folder = watched_[wd];
+  if (!folder) {
+    folder = std::make_shared<Folder>();
+    folder->fd = b.fd;
+    folder->wd = wd;
+  }
+  b.kept = folder;
+  return folder;
+}
+
+std::shared_ptr<FolderRef::Folder> FolderCache::Keep(int base, std::span<const std::string> path) {
+  if (path.empty()) return KeptBase(base);
+  std::string key = KeyOf(base, path);
+  if (auto it = paths_.find(key); it != paths_.end()) {
+    it->second.used = ++clock_;
+    return watched_.at(it->second.wd);
+  }
+  // The folders on the way are watched before the next is looked up in them, so that no
+  // change to them can slip in between.
+  FolderRef parent;
+  parent.folder_ = Keep(base, path.first(path.size() - 1));
+  if (!parent.folder_) return nullptr;
+  UniqueFd fd;
+  if (!Step(parent, path.back(), fd).ok()) return nullptr;
+  int wd = Watch(fd.get());
+  if (wd < 0) return nullptr;
+  Path kept;
+  kept.wd = wd;
+  if (path.size() > 1) kept.way = paths_.at(KeyOf(base, path.first(path.size() - 1))).way;
+  kept.way.emplace_back(parent.folder_->wd, LowerName(path.back()));
+  kept.used = ++clock_;
+  std::shared_ptr<Folder>& folder = watched_[wd];
+  if (!folder) {  // another path may lead to the same folder
+    folder = std::make_shared<Folder>();
+    folder->owned = std::move(fd);
+    folder->fd = folder->owned.get();
+    folder->wd = wd;
+  }
+  std::shared_ptr<Folder> result = folder;
+  paths_[key] = std::move(kept);
+  Evict();
+  return result;
+}
+
+Status FolderCache::Resolve(int base, std::span<const std::string> path, FolderRef& out) {
+  Refresh();
+  return Find(base, path, out);
+}
+
+Status FolderCache::ResolveAlso(int base, std::span<const std::string> path, FolderRef& out) {
+  return Find(base, path, out);
+}
+
+Status FolderCache::Find(int base, std::span<const std::string> path, FolderRef& out) {
+  out = FolderRef();
+  out.base_ = base;
+  out.path_.assign(path.begin(), path.end());
+  std::string key = KeyOf(base, path);
+  auto kept = paths_.find(key);
+  if (kept != paths_.end()) {
+    kept->second.used = ++clock_;
+    out.folder_ = watched_.at(kept->second.wd);
+    return Status();
+  }
+  const Base& b = bases_[static_cast<size_t>(base)];
+  if (path.empty() && b.kept) {
+    out.folder_ = b.kept;
+    return Status();
+  }
+  if (asked_[key] >= kAsksBeforeKeeping) {
+    out.folder_ = Keep(base, path);
+    if (out.folder_) return Status();
+  }
+  out.folder_ = std::make_shared<Folder>();
+  if (path.empty()) {
+    out.folder_->fd = b.fd;
+    return Status();
+  }
+  // As written, one call; only a miss goes component by component.
+  int fd = OpenFolder(b.fd, Joined(path).c_str());
+  if (fd < 0) {
+    if (errno != ENOENT) return Status::Raise(CodeForErrno(FileOp::kFolder, errno));
+    FolderRef parent;
+    if (Status s = Find(base, path.first(path.size() - 1), parent); !s.ok()) return s;
+    UniqueFd step;
+    if (Status s = Step(parent, path.back(), step); !s.ok()) return s;
+    fd = step.release();
+  }
+  out.folder_->owned.reset(fd);
+  out.folder_->fd = fd;
+  return Status();
+}
+
+Status FolderCache::Step(FolderRef& parent, const std::string& component, UniqueFd& out) {
+  int fd = OpenFolder(parent.fd(), component.c_str());
+  if (fd < 0) {
+    int error = errno;
+    if (error != ENOENT) return Status::Raise(CodeForErrno(FileOp::kFolder, error));
+    std::optional<std::string> spelling = Spelling(parent, component);
+    if (!spelling || *spelling == component) return Status::Raise(kPathNotFound);
+    fd = OpenFolder(parent.fd(), spelling->c_str());
+    if (fd < 0) return Status::Raise(CodeForErrno(FileOp::kFolder, errno));
+  }
+  out.reset(fd);
+  return Status();
+}
+
+bool FolderCache::WorthKeeping(const FolderRef& folder) const {
+  struct stat st;
+  return fstat(folder.fd(), &st) == 0 && st.st_size >= kBigFolderBytes;
+}
+
+std::optional<std::string> FolderCache::Spelling(FolderRef& folder, std::string_view name) {
+  if (!folder.folder_) return std::nullopt;
+  if (!folder.folder_->names && folder.folder_->wd < 0 && folder.base_ >= 0) {
+    int& asked = asked_[KeyOf(folder.base_, folder.path_)];
+    ++asked;
+    if (WorthKeeping(folder)) {
+      if (std::shared_ptr<Folder> kept = Keep(folder.base_, folder.path_)) folder.folder_ = kept;
+    }
+  }
+  Folder& f = *folder.folder_;
+  if (!f.names) f.names = Scan(f.fd);
+  return f.names->Find(name);
+}
+
+}  // namespace drospikr

@@ -1,0 +1,53 @@
+// The names of one folder, to be found without regard to the case of the letters A to Z.
+//
+// Compact, because a folder may hold tens of thousands of names: every name lives once in one
+// buffer, and an open-addressed table of their offsets finds them by a hash of their lower-case
+// spelling (about 30 bytes a name in all). Pure: it knows nothing of the file system.
+#ifndef DROSPIKR_SERVICES_FILES_NAME_INDEX_H_
+#define DROSPIKR_SERVICES_FILES_NAME_INDEX_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace drospikr {
+
+class NameIndex {
+ public:
+  // Adds a name; a name already there as written stays once.
+  void Add(std::string_view name);
+  // Removes the name as written; nothing happens when it is not there.
+  void Remove(std::string_view name);
+  // The spelling under which `name` is there: the name itself when it is there as written,
+  // else the first in byte order of its case variants; nothing when none is there.
+  std::optional<std::string> Find(std::string_view name) const;
+
+  size_t size() const { return count_; }
+  // What the index holds on the heap, in bytes.
+  size_t bytes() const { return arena_.capacity() + slots_.capacity() * sizeof(uint32_t); }
+
+ private:
+  static constexpr uint32_t kEmpty = 0, kRemoved = 1;  // other slots: offset + 2
+
+  std::string_view NameAt(uint32_t slot) const;
+  // The slot holding `name` as written, or the table's size when it is not there.
+  size_t Locate(std::string_view name, uint64_t hash) const;
+  void Grow();
+
+  std::string arena_;            // the names, each ended by a NUL
+  std::vector<uint32_t> slots_;  // a power of two in size
+  size_t count_ = 0, removed_ = 0;
+};
+
+// `name` with the letters A to Z made lower case.
+std::string LowerName(std::string_view name);
+
+// True when the two names differ at most in the case of A to Z.
+bool SameWithoutCase(std::string_view a, std::string_view b);
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_SERVICES_FILES_NAME_INDEX_H_
