@@ -1,0 +1,110 @@
+// The program killed at random moments of a large batch: no screenshot is ever lost, doubled
+// or changed, and a second run on what is left loses nothing either.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "e2e/fixture.h"
+
+namespace drospikr::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kShots = 999;
+
+std::string Content(int n) { return "BM screenshot " + std::to_string(n) + std::string(64, 'x'); }
+
+// Starts the program in `folder` with no terminal at all, so that nothing waits for a key.
+pid_t Start(const std::string& folder) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    execl(DROSPIKR_BINARY, "drospikr", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+long NowUs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000000L + ts.tv_nsec / 1000;
+}
+
+// Every screenshot's content, by where it is; a file that is no screenshot fails the test.
+std::multimap<std::string, std::string> Screenshots(const TempFolder& t) {
+  std::multimap<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(t.path())) {
+    if (!entry.is_regular_file()) continue;
+    std::string relative = entry.path().lexically_relative(t.path()).string();
+    found.emplace(t.Read(relative), relative);
+  }
+  return found;
+}
+
+void ExpectEveryScreenshotOnceAndUnchanged(const TempFolder& t, const std::string& when) {
+  auto found = Screenshots(t);
+  EXPECT_EQ(found.size(), static_cast<size_t>(kShots)) << when;
+  for (int n = 1; n <= kShots; ++n) {
+    auto [first, last] = found.equal_range(Content(n));
+    ASSERT_EQ(std::distance(first, last), 1) << when << ": " << ShotName(n);
+    EXPECT_EQ(fs::path(first->second).filename(), ShotName(n)) << when;
+  }
+}
+
+TEST(Crash, KilledAtAnyMomentNoScreenshotIsLostDoubledOrChanged) {
+  auto make = [](const TempFolder& t) {
+    t.Folder("pics/001");
+    for (int n = 1; n <= kShots; ++n) t.File(ShotName(n), Content(n));
+  };
+  // How long a whole batch takes here: the kills fall within it.
+  long whole;
+  {
+    TempFolder t;
+    make(t);
+    long start = NowUs();
+    pid_t pid = Start(t.path());
+    int status;
+    waitpid(pid, &status, 0);
+    whole = NowUs() - start;
+    ASSERT_TRUE(t.Exists("pics/002/shot001.bmp") || t.Exists("pics/001/shot999.bmp"));
+  }
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<long> moment(0, whole);
+  int midBatch = 0;  // kills that fell among the moves
+  for (int trial = 0; trial < 24; ++trial) {
+    TempFolder t;
+    make(t);
+    long delay = moment(random);
+    pid_t pid = Start(t.path());
+    usleep(static_cast<useconds_t>(delay));
+    kill(pid, SIGKILL);
+    int status;
+    waitpid(pid, &status, 0);
+    std::string when = "killed after " + std::to_string(delay) + " us";
+    ExpectEveryScreenshotOnceAndUnchanged(t, when);
+    int left = 0;
+    for (int n = 1; n <= kShots; ++n) left += t.Exists(ShotName(n));
+    midBatch += left > 0 && left < kShots;
+    waitpid(Start(t.path()), &status, 0);
+    ExpectEveryScreenshotOnceAndUnchanged(t, when + ", then run again");
+  }
+  // The moments are spread over the whole run; most fall among the moves.
+  EXPECT_GE(midBatch, 12);
+}
+
+}  // namespace
+}  // namespace drospikr::e2e
