@@ -18,12 +18,12 @@ void AddErrorTrap(Program& p, Filing& f) {
 
   p.Label(Point::ErrorTrap);
   p.Add([&files] { return files.CloseAll(); });
-  p.Add([&c] { c.SetForeground(15); });
+  p.Add([&c] { return c.SetForeground(15); });
   p.Add([&s] { s.targetPath = s.picsPrefix + s.dirName + s.fileName; });
   p.Add([&s] { s.separator = ","; });
 
   // The helpers line: [Programming helpers: code , line , checkpoint ,path]
-  p.Add([&c] { c.Locate(1, 1); });
+  p.Add([&c] { return c.Locate(1, 1); });
   p.Add([&c] { c.PrintText("[Programming helpers:", false); });
   p.Add([&c, &trap] { c.PrintNumber(ErrCode(trap)); });
   p.Add([&c] { c.PrintText(",", false); });

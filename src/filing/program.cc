@@ -22,14 +22,14 @@ Program BuildFilingProgram(Filing& filing) {
 
 void AddText(Program& program, Filing& filing, int row, int column, std::string text) {
   Console& c = filing.console;
-  program.Add([&c, row, column] { c.Locate(row, column); });
+  program.Add([&c, row, column] { return c.Locate(row, column); });
   program.Add([&c, text = std::move(text)] { c.PrintText(text, true); });
 }
 
 void AddColouredText(Program& program, Filing& filing, int colour, int row, int column,
                      std::string text) {
   Console& c = filing.console;
-  program.Add([&c, colour] { c.SetForeground(colour); });
+  program.Add([&c, colour] { return c.SetForeground(colour); });
   AddText(program, filing, row, column, std::move(text));
 }
 

@@ -13,8 +13,8 @@ void AddStartUp(Program& p, Filing& f) {
   FilingState& s = f.state;
   Console& c = f.console;
   p.Label(Point::StartUp);
-  p.Add([&c] { c.ClearScreen(); });
-  p.Add([&c] { c.SetScreenMode(0); });
+  p.Add([&c] { return c.ClearScreen(); });
+  p.Add([&c] { return c.SetScreenMode(0); });
   AddColouredText(p, f, 2, 3, 1, kBanner);
   AddColouredText(p, f, 15, 6, 1,
                   "Please note: This program doesn't move files that do not have a previous file.");

@@ -23,8 +23,8 @@ void AddSummary(Program& p, Filing& f) {
   p.Label(Point::Summary);
   p.Add([&s] { s.checkpoint = 7; });
   p.Add([&s] { s.movedCount = s.nextOrdinal - 1; });
-  p.Add([&c] { c.SetForeground(15); });
-  p.Add([&c] { c.Locate(16, 1); });
+  p.Add([&c] { return c.SetForeground(15); });
+  p.Add([&c] { return c.Locate(16, 1); });
   p.Add([&c] { c.PrintText("Moved", false); });
   p.Add([&c, &s] { c.PrintNumber(s.movedCount); });
   p.Add([&c] { c.PrintText("files.", true); });

@@ -84,17 +84,30 @@ TEST(Crash, KilledAtAnyMomentNoScreenshotIsLostDoubledOrChanged) {
   }
   std::mt19937 random(20261222);
   std::uniform_int_distribution<long> moment(0, whole);
+  std::uniform_int_distribution<int> progress(1, kShots - 10);
   int midBatch = 0;  // kills that fell among the moves
   for (int trial = 0; trial < 24; ++trial) {
     TempFolder t;
     make(t);
+    // Two thirds of the kills come once a random number of files has moved, whatever the
+    // machine's speed; the rest at a random moment of a whole run's time, start-up included.
+    bool byProgress = trial % 3 != 0;
     long delay = moment(random);
+    int moved = progress(random);
     pid_t pid = Start(t.path());
-    usleep(static_cast<useconds_t>(delay));
+    if (byProgress) {
+      std::string mark = t / ("pics/001/" + ShotName(moved));
+      for (long waited = 0; access(mark.c_str(), F_OK) != 0 && waited < 20000000; waited += 20) {
+        usleep(20);
+      }
+    } else {
+      usleep(static_cast<useconds_t>(delay));
+    }
     kill(pid, SIGKILL);
     int status;
     waitpid(pid, &status, 0);
-    std::string when = "killed after " + std::to_string(delay) + " us";
+    std::string when = byProgress ? "killed after " + ShotName(moved) + " moved"
+                                  : "killed after " + std::to_string(delay) + " us";
     ExpectEveryScreenshotOnceAndUnchanged(t, when);
     int left = 0;
     for (int n = 1; n <= kShots; ++n) left += t.Exists(ShotName(n));

@@ -89,7 +89,7 @@ void RunScenario(const Scenario& sc) {
   EXPECT_EQ(s.WaitForExit(60000), sc.status);
 
   for (const RowCheck& r : sc.rows) {
-    if (r.text.back() == ':' || r.text.back() == '*') {
+    if (!r.text.empty() && (r.text.back() == ':' || r.text.back() == '*')) {
       std::string prefix = r.text.back() == '*' ? r.text.substr(0, r.text.size() - 1) : r.text;
       EXPECT_EQ(s.Row(r.row).substr(0, prefix.size()), prefix) << "row " << r.row;
     } else {

@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace drospikr::e2e {
@@ -37,7 +39,7 @@ int PcColour(const VTermColor& colour, bool foreground) {
 }  // namespace
 
 TerminalSession::TerminalSession(const SessionOptions& options)
-    : rows_(options.rows), columns_(options.columns) {
+    : replyDelayMs_(options.replyDelayMs), rows_(options.rows), columns_(options.columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
@@ -70,12 +72,20 @@ TerminalSession::TerminalSession(const SessionOptions& options)
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
 
+  int pipeFds[2] = {-1, -1};
+  if (options.stdinQuietPipe && pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+  quietPipe_ = pipeFds[1];
+  int job[2] = {-1, -1};
+  if (options.asJob && pipe(job) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
-    int in = options.stdinFile.empty() ? slave_ : open(options.stdinFile.c_str(), O_RDONLY);
+    int in = options.stdinQuietPipe      ? pipeFds[0]
+             : options.stdinFile.empty() ? slave_
+                                         : open(options.stdinFile.c_str(), O_RDONLY);
+    if (quietPipe_ >= 0) close(quietPipe_);
     int out = options.stdoutFile.empty()
                   ? slave_
                   : open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -86,20 +96,73 @@ TerminalSession::TerminalSession(const SessionOptions& options)
     close(master_);
     if (chdir(options.folder.c_str()) != 0) _exit(126);
     setenv("TERM", "xterm-256color", 1);
+    if (options.asJob) {
+      // The shell: puts the job in the foreground, waits for it and reports its status.
+      signal(SIGTTOU, SIG_IGN);
+      signal(SIGHUP, SIG_IGN);
+      pid_t program = fork();
+      if (program == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(slave_, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
+        execl(DROSPIKR_BINARY, "drospikr", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      setpgid(program, program);
+      tcsetpgrp(slave_, program);
+      if (write(job[1], &program, sizeof program) != sizeof program) _exit(125);
+      int status = 0;
+      while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
     execl(DROSPIKR_BINARY, "drospikr", static_cast<char*>(nullptr));
     _exit(127);
   }
+  program_ = pid_;
+  if (options.asJob) {
+    close(job[1]);
+    if (read(job[0], &program_, sizeof program_) != sizeof program_) program_ = pid_;
+    close(job[0]);
+  }
+  if (pipeFds[0] >= 0) close(pipeFds[0]);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+bool TerminalSession::Stopped() const {
+  std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+}
+
+long TerminalSession::CpuTicks() const {
+  std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 > line.size()) return 0;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
+  }
+  return ticks;
 }
 
 TerminalSession::~TerminalSession() {
   if (!exited_ && pid_ > 0) {
+    if (program_ != pid_) kill(program_, SIGKILL);
     kill(pid_, SIGKILL);
     Reap(true);
   }
   if (vt_) vterm_free(vt_);
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
+  if (quietPipe_ >= 0) close(quietPipe_);
 }
 
 int TerminalSession::OnTermProp(int prop, void* value, void* user) {
@@ -112,6 +175,11 @@ int TerminalSession::OnTermProp(int prop, void* value, void* user) {
 
 void TerminalSession::OnOutput(const char* bytes, size_t length, void* user) {
   auto* self = static_cast<TerminalSession*>(user);
+  if (self->replyDelayMs_ > 0) {
+    if (self->heldReplies_.empty()) self->repliesDueMs_ = NowMs() + self->replyDelayMs_;
+    self->heldReplies_.append(bytes, length);
+    return;
+  }
   if (self->master_ >= 0 && write(self->master_, bytes, length) < 0) {
     // The program is gone; its reply does not matter.
   }
@@ -121,7 +189,7 @@ void TerminalSession::Send(std::string_view bytes) {
   if (write(master_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("send");
 }
 
-void TerminalSession::Signal(int signal) { kill(pid_, signal); }
+void TerminalSession::Signal(int signal) { kill(program_, signal); }
 
 void TerminalSession::Resize(int rows, int columns) {
   rows_ = rows;
@@ -152,6 +220,12 @@ void TerminalSession::Reap(bool wait) {
 
 bool TerminalSession::Pump(int timeoutMs) {
   if (master_ < 0) return false;
+  if (!heldReplies_.empty() && NowMs() >= repliesDueMs_) {
+    if (write(master_, heldReplies_.data(), heldReplies_.size()) < 0) {
+      // The program is gone; its reply does not matter.
+    }
+    heldReplies_.clear();
+  }
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, timeoutMs) <= 0) return false;
   char buffer[4096];

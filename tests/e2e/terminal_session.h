@@ -20,8 +20,14 @@ namespace drospikr::e2e {
 struct SessionOptions {
   std::string folder;  // the folder the program starts in
   int rows = 25, columns = 80;
-  std::string stdoutFile;  // non-empty: standard output goes to this file
-  std::string stdinFile;   // non-empty: standard input comes from this file
+  std::string stdoutFile;       // non-empty: standard output goes to this file
+  std::string stdinFile;        // non-empty: standard input comes from this file
+  bool stdinQuietPipe = false;  // standard input a pipe that stays open and sends nothing
+  // Runs the program as a shell does, as a job in a process group of its own in the
+  // terminal's session: the only way job control can stop it.
+  bool asJob = false;
+  // The emulator's replies (the cursor position report) reach the program this much later.
+  int replyDelayMs = 0;
   std::string typedAhead;  // keys typed into the terminal before the program starts
 };
 
@@ -51,6 +57,10 @@ class TerminalSession {
   // Until the program ended; its exit status, or -1 when it had to be killed.
   int WaitForExit(int timeoutMs = 10000);
   bool exited() const { return exited_; }
+  // True while the program is stopped by job control.
+  bool Stopped() const;
+  // CPU time the program has used so far, in clock ticks.
+  long CpuTicks() const;
 
   // Rows and columns count from 1.
   std::string Row(int row) const;  // every cell of the row, blanks for empty cells
@@ -74,6 +84,11 @@ class TerminalSession {
   static void OnOutput(const char* bytes, size_t length, void* user);
 
   int master_ = -1, slave_ = -1;
+  int quietPipe_ = -1;  // the write end of a quiet standard input
+  int replyDelayMs_ = 0;
+  std::string heldReplies_;  // the emulator's replies, until they are due
+  long repliesDueMs_ = 0;
+  pid_t program_ = -1;  // the program itself; pid_ is its shell when it runs as a job
   pid_t pid_ = -1;
   bool exited_ = false;
   int status_ = -1;

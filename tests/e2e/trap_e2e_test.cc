@@ -74,29 +74,35 @@ TEST(FatalReport, WithStandardInputFromAFileThereIsNoPromptEither) {
   EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
 }
 
-TEST(BreakStop, CtrlBackslashOrASignalAtTheSummaryStopsTheRun) {
-  struct Case {
-    const char* what;
-    std::function<void(TerminalSession&)> stop;
-  } cases[] = {
-      {"Ctrl+backslash", [](TerminalSession& s) { s.Send("\x1c"); }},
-      {"SIGINT", [](TerminalSession& s) { s.Signal(SIGINT); }},
-      {"SIGTERM", [](TerminalSession& s) { s.Signal(SIGTERM); }},
-      {"SIGQUIT", [](TerminalSession& s) { s.Signal(SIGQUIT); }},
-  };
-  for (const Case& c : cases) {
+TEST(BreakStop, CtrlBackslashAtTheSummaryStopsTheRunAndPromptsForAKey) {
+  TempFolder t;
+  Batch(t);
+  TerminalSession s(OptionsFor(t.path()));
+  ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue."));
+  s.Send("\x1c");
+  // "*Break*" where the last output left the cursor, then the prompt on the next row.
+  ASSERT_TRUE(s.WaitForText(21, kPrompt));
+  EXPECT_EQ(Trimmed(s.Row(20)), "*Break*");
+  AnswerPrompt(s);
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
+  EXPECT_TRUE(s.cursorVisible());
+}
+
+TEST(BreakStop, ASignalAtTheSummaryStopsTheRunAtOnceWithItsStatus) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     TempFolder t;
     Batch(t);
     TerminalSession s(OptionsFor(t.path()));
-    ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue.")) << c.what;
-    c.stop(s);
-    // "*Break*" where the last output left the cursor, then the prompt on the next row.
-    ASSERT_TRUE(s.WaitForText(21, kPrompt)) << c.what;
-    EXPECT_EQ(Trimmed(s.Row(20)), "*Break*") << c.what;
-    AnswerPrompt(s);
-    EXPECT_EQ(s.WaitForExit(), 0) << c.what;
-    EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore())) << c.what;
-    EXPECT_TRUE(s.cursorVisible()) << c.what;
+    ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue.")) << signal;
+    s.Signal(signal);
+    // Nobody at the keyboard asked for it: no prompt waits, and the shell sees the signal.
+    EXPECT_EQ(s.WaitForExit(), 128 + signal) << signal;
+    EXPECT_EQ(Trimmed(s.Row(20)), "*Break*") << signal;
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Row(r).find(kPrompt), std::string::npos) << r;
+    EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore())) << signal;
+    EXPECT_TRUE(s.cursorVisible()) << signal;
+    EXPECT_TRUE(t.Exists("pics/001/shot001.bmp")) << signal;
   }
 }
 
@@ -157,10 +163,8 @@ TEST(Pause, ASignalDuringAPauseStopsTheRun) {
   TerminalSession s(options);
   EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300));
   s.Signal(SIGTERM);
-  ASSERT_TRUE(s.WaitForText(2, kPrompt));
+  EXPECT_EQ(s.WaitForExit(), 128 + SIGTERM);
   EXPECT_EQ(Trimmed(s.Row(1)), "*Break*");
-  AnswerPrompt(s);
-  EXPECT_EQ(s.WaitForExit(), 0);
   EXPECT_TRUE(t.Exists("shot001.bmp"));
   EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
 }

@@ -1,45 +1,18 @@
 #include "services/console/console.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "services/console/number_format.h"
-#include "services/raised.h"
 
 namespace drospikr {
 
 namespace {
-
 constexpr int kCursorQueryMs = 200;
-
-// What a crash must still undo; set while a console is open.
-RawMode* g_rawMode = nullptr;
-int g_screenFd = -1;
-
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-void OnCrash(int signal) {
-  if (g_screenFd >= 0) {
-    static const char kShow[] = "\x1b[0m\x1b[?25h\r\n";
-    ssize_t ignored = write(g_screenFd, kShow, sizeof kShow - 1);
-    (void)ignored;
-  }
-  if (g_rawMode) g_rawMode->Leave();
-  ::signal(signal, SIG_DFL);
-  raise(signal);
 }
-
-void SetCrashHandlers(bool install) {
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = install ? OnCrash : SIG_DFL;
-  for (int s : kCrashSignals) sigaction(s, &sa, nullptr);
-}
-
-}  // namespace
 
 void Console::OpenConsole() {
   if (open_) return;
@@ -47,21 +20,32 @@ void Console::OpenConsole() {
   stdinIsConsole_ = isatty(0);
   stdoutIsConsole_ = isatty(1);
   if (!stdinIsConsole_ || !stdoutIsConsole_) {
-    ttyFd_ = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    tty_.reset(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
   }
-  screenFd_ = stdoutIsConsole_ ? 1 : ttyFd_;
-  keyboardFd_ = stdinIsConsole_ ? 0 : ttyFd_;
+  screenFd_ = stdoutIsConsole_ ? 1 : tty_.get();
+  int keyboardFd = stdinIsConsole_ ? 0 : tty_.get();
+  guard_.emplace(requests_, keyboardFd, screenFd_);
+  if (keyboardFd >= 0 && guard_->raw()) keyboard_.Attach(keyboardFd);
 
-  if (keyboardFd_ >= 0 && !rawMode_.Enter(keyboardFd_)) keyboardFd_ = -1;
-  g_rawMode = &rawMode_;
-  g_screenFd = screenFd_;
-  SetCrashHandlers(true);
-  InstallRequestSignals();
-
+  // Where the host's cursor is; keys typed before the answer stay queued in order, and an
+  // answer that comes later is taken out of the keys all the same.
   int row = 1, column = 1;
-  std::string typedAhead;
-  if (keyboardFd_ >= 0 && screenFd_ >= 0) {
-    QueryCursorPosition(keyboardFd_, screenFd_, kCursorQueryMs, row, column, typedAhead);
+  if (keyboard_.fd() >= 0 && screenFd_ >= 0) {
+    keyboard_.ExpectCursorReport();
+    if (WriteAll(screenFd_, "\x1b[6n")) {
+      long deadline = MonotonicMs() + kCursorQueryMs;
+      for (long left = kCursorQueryMs; !keyboard_.cursorReport() && left > 0;
+           left = deadline - MonotonicMs()) {
+        pollfd p{keyboard_.fd(), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(left));
+        keyboard_.Drain();
+        if (keyboard_.fd() < 0) break;
+      }
+    }
+    if (std::optional<CursorPosition> at = keyboard_.cursorReport()) {
+      row = at->row;
+      column = at->column;
+    }
   }
   screen_ = Screen(row, column);
   if (screenFd_ >= 0) {
@@ -71,7 +55,6 @@ void Console::OpenConsole() {
   }
   presentedVersion_ = screen_.version();
   presentedHidden_ = false;
-  if (keyboardFd_ >= 0) keyboard_.Start(keyboardFd_, typedAhead);
 }
 
 void Console::OpenModelOnly() {
@@ -82,23 +65,23 @@ void Console::OpenModelOnly() {
 void Console::CloseConsole() {
   if (!open_) return;
   open_ = false;
-  keyboard_.Stop();
+  Present();
   if (screenFd_ >= 0) {
-    Present();
     std::string out;
     renderer_.Close(screen_, out);
     WriteAll(screenFd_, out);
   }
-  rawMode_.Leave();
-  RestoreRequestSignals();
-  SetCrashHandlers(false);
-  g_rawMode = nullptr;
-  g_screenFd = -1;
-  if (ttyFd_ >= 0) close(ttyFd_);
-  ttyFd_ = screenFd_ = keyboardFd_ = -1;
+  guard_.reset();
+  tty_.reset();
+  screenFd_ = -1;
+  keyboard_.Attach(-1);
 }
 
 void Console::Present() {
+  if (!redirected_.empty()) {
+    WriteAll(1, redirected_);  // a standard output that went away is no reason to stop
+    redirected_.clear();
+  }
   if (screenFd_ < 0) return;
   if (screen_.version() == presentedVersion_ && screen_.state().cursorHidden == presentedHidden_) {
     return;
@@ -107,11 +90,14 @@ void Console::Present() {
   renderer_.Present(screen_, out);
   presentedVersion_ = screen_.version();
   presentedHidden_ = screen_.state().cursorHidden;
-  if (!out.empty()) WriteAll(screenFd_, out);
+  if (!out.empty() && !WriteAll(screenFd_, out)) {
+    // A terminal that cannot be written to is gone: the run ends as EndProgram does.
+    screenFd_ = -1;
+    requests_.RecordTerminalGone();
+  }
 }
 
 void Console::Redraw() {
-  PendingRequests().fetch_and(~static_cast<unsigned>(kRedrawPending));
   if (screenFd_ < 0) return;
   int rows, columns;
   TerminalSize(screenFd_, rows, columns);
@@ -120,52 +106,94 @@ void Console::Redraw() {
   Present();
 }
 
-void Console::ClearScreen() {
+void Console::StopHere() {
+  Present();
+  if (screenFd_ >= 0) {
+    std::string out;
+    renderer_.Close(screen_, out);
+    WriteAll(screenFd_, out);
+  }
+  guard_->Stop();
+  requests_.TakeContinue();
+  Redraw();
+}
+
+void Console::AnswerSignals() {
+  if (!guard_) return;
+  if (requests_.TakeStop()) StopHere();
+  if (requests_.TakeContinue()) {
+    guard_->Reenter();  // stopped by someone else: the shell may have changed the settings
+    Redraw();
+  }
+  if (requests_.TakeResize()) Redraw();
+}
+
+Console::Request Console::Service() {
+  if (requests_.TakeTick()) {
+    keyboard_.Drain();
+    Present();
+  }
+  AnswerSignals();
+  if (requests_.paused()) {
+    Wait([this] { return !requests_.paused(); });
+  }
+  if (requests_.terminalGone()) return {Request::kEnd, 0};
+  if (std::optional<int> signal = requests_.TakeBreak()) return {Request::kBreak, *signal};
+  return {};
+}
+
+template <typename Done>
+void Console::Wait(Done done, int input) {
+  if (guard_) guard_->Ticking(false);
+  for (;;) {
+    keyboard_.Drain();
+    AnswerSignals();
+    if (done() || requests_.terminalGone()) break;
+    Present();
+    pollfd fds[3];
+    nfds_t n = 0;
+    if (keyboard_.fd() >= 0) fds[n++] = {keyboard_.fd(), POLLIN, 0};
+    if (input >= 0) fds[n++] = {input, POLLIN, 0};
+    if (guard_ && guard_->wakeFd() >= 0) fds[n++] = {guard_->wakeFd(), POLLIN, 0};
+    if (n == 0) break;  // nothing could ever end the wait
+    if (poll(fds, n, keyboard_.WaitLimitMs()) > 0 && guard_) guard_->DrainWake();
+  }
+  if (guard_) guard_->Ticking(true);
+  Present();
+}
+
+Status Console::ClearScreen() {
   screen_.ClearScreen();
-  Present();
+  return Status();
 }
 
-void Console::SetScreenMode(int mode) {
-  screen_.SetScreenMode(mode);
-  Present();
-}
-
-void Console::SetForeground(int colour) {
-  screen_.SetForeground(colour);
-  Present();
-}
-
-void Console::Locate(int row, int column) {
-  screen_.Locate(row, column);
-  Present();
-}
+Status Console::SetScreenMode(int mode) { return screen_.SetScreenMode(mode); }
+Status Console::SetForeground(int colour) { return screen_.SetForeground(colour); }
+Status Console::Locate(int row, int column) { return screen_.Locate(row, column); }
 
 void Console::WriteOut(std::string_view item, bool endLine) {
   if (stdoutIsConsole_) {
     screen_.WriteItem(item);
     if (endLine) screen_.EndLine();
-    Present();
     return;
   }
   // Redirected output keeps its own column, so that items still move to a new line.
-  std::string out;
   if (!item.empty() && ItemNeedsNewRow(outColumn_, item.size())) {
-    out += "\r\n";
+    redirected_ += "\r\n";
     outColumn_ = 1;
   }
   for (char c : item) {
     if (outColumn_ > kColumns) {
-      out += "\r\n";
+      redirected_ += "\r\n";
       outColumn_ = 1;
     }
-    out += c;
+    redirected_ += c;
     ++outColumn_;
   }
   if (endLine) {
-    out += "\r\n";
+    redirected_ += "\r\n";
     outColumn_ = 1;
   }
-  WriteAll(1, out);
 }
 
 void Console::PrintText(std::string_view text, bool endLine) { WriteOut(text, endLine); }
@@ -174,62 +202,54 @@ void Console::PrintNumber(int32_t value) { WriteOut(FormatInteger(value), false)
 void Console::PrintNumber(float value) { WriteOut(FormatSingle(value), false); }
 
 std::string Console::PollKey() {
-  if (stdinIsConsole_) return keyboard_.running() ? keyboard_.Poll() : "";
+  if (stdinIsConsole_) return keyboard_.Poll();
+  // Redirected input: the next byte, waited for; the break key and the signals are seen all
+  // the while, and leave the statement to the check that acts on them.
   for (;;) {
+    bool readable = false;
+    Wait(
+        [&] {
+          if (requests_.breakPending()) return true;
+          pollfd p{0, POLLIN, 0};
+          readable = poll(&p, 1, 0) > 0;
+          return readable;
+        },
+        0);
+    if (!readable) return "";
     char byte;
     ssize_t n = read(0, &byte, 1);
     if (n == 1) return std::string(1, byte);
-    if (n < 0 && errno == EINTR) {
-      // A signal asked for a break: let the statement end so the check can act on it.
-      if (PendingRequests().load() & kBreakPending) return "";
-      continue;
-    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     throw InputEnded{};
   }
 }
 
 void Console::WaitForKey() {
-  Present();
-  if (!keyboard_.running()) return;
-  keyboard_.WaitForKeyDown([this] { Redraw(); });
-}
-
-Console::Request Console::TakeRequest() {
-  std::atomic<unsigned>& pending = PendingRequests();
-  if (pending.load(std::memory_order_relaxed) == 0) return Request::kNone;
-  if (pending.load() & kRedrawPending) Redraw();
-  if (pending.load() & kPauseActive) {
+  if (keyboard_.fd() < 0) {
     Present();
-    if (keyboard_.running()) {
-      keyboard_.WaitWhilePaused([this] { Redraw(); });
-    } else {
-      pending.fetch_and(~static_cast<unsigned>(kPauseActive));
-    }
+    return;  // no terminal: nothing could end the wait
   }
-  unsigned now = pending.load();
-  if (now & kKeyboardGone) return Request::kKeyboardGone;
-  if (now & kBreakPending) {
-    pending.fetch_and(~static_cast<unsigned>(kBreakPending));
-    return Request::kBreak;
-  }
-  return Request::kNone;
+  keyboard_.Drain();  // keys typed before the call do not end it
+  uint64_t before = keyboard_.keyDowns();
+  Wait([&] { return keyboard_.keyDowns() != before || requests_.breakPending(); });
 }
 
 void Console::WriteText(std::string_view text) {
   if (!stdoutIsConsole_) {
     for (char c : text) outColumn_ = c == '\r' || c == '\n' ? 1 : outColumn_ + 1;
-    WriteAll(1, text);
+    redirected_ += text;
     return;
   }
   for (char c : text) screen_.WriteConsoleChar(c);
-  Present();
 }
 
-void Console::DiscardKeys() { keyboard_.DiscardAll(); }
-
 void Console::ReadKey() {
-  Present();
-  if (keyboard_.running()) keyboard_.ReadOne([this] { Redraw(); });
+  if (keyboard_.fd() < 0) {
+    Present();
+    return;
+  }
+  Wait([&] { return !keyboard_.empty() || requests_.breakPending(); });
+  keyboard_.Poll();
 }
 
 }  // namespace drospikr

@@ -1,24 +1,30 @@
 // The console: the 80x25 colour text screen and the keyboard, on a Unix terminal.
 //
 // The filing logic places every text with Locate and writes it with PrintText or PrintNumber;
-// the screen model is the truth and the terminal shows it, updated in one write after each
-// operation that changed a cell. Operations given an argument out of range raise code 5
-// (RaisedError) and change nothing. OpenConsole takes the terminal over (raw mode, recording
-// signal handlers, a keyboard reader); CloseConsole gives everything back and may run twice.
+// operations given an argument out of range raise code 5 and change nothing. The screen model
+// is the truth; the terminal is brought up to date from it in one write before every wait, at
+// every end, and at each tick of a 10 ms clock while the program runs. OpenConsole takes the
+// terminal over through a TerminalGuard; CloseConsole gives everything back and may run twice.
 //
 // With standard output not a terminal, texts go there as plain characters (line ends as CR LF)
 // while screen operations act on /dev/tty, or on the model alone when there is none. With
-// standard input not a terminal, PollKey reads its bytes and throws InputEnded at its end.
+// standard input not a terminal, PollKey reads its bytes, waiting for one, and throws
+// InputEnded at its end; the terminal's keys and the signals are seen all the while.
 #ifndef DROSPIKR_SERVICES_CONSOLE_CONSOLE_H_
 #define DROSPIKR_SERVICES_CONSOLE_CONSOLE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "services/console/keyboard.h"
+#include "services/console/renderer.h"
+#include "services/console/requests.h"
 #include "services/console/screen.h"
-#include "services/console/terminal.h"
+#include "services/console/terminal_guard.h"
+#include "services/raised.h"
+#include "services/unique_fd.h"
 
 namespace drospikr {
 
@@ -29,18 +35,19 @@ class Console {
   Console& operator=(const Console&) = delete;
   ~Console() { CloseConsole(); }
 
-  // Takes over the process's terminal: writes nothing, clears nothing.
+  // Takes over the process's terminal: asks where its cursor is, and draws nothing yet.
   void OpenConsole();
   // A console of the model alone, with no terminal and no keyboard, both streams counted as
   // the console: what tests of the logic need.
   void OpenModelOnly();
-  // Cursor shown again where the model's stands, settings and signal handlers restored.
+  // The terminal brought up to date and given back: cursor shown, settings and signal
+  // handlers as they were.
   void CloseConsole();
 
-  void ClearScreen();
-  void SetScreenMode(int mode);
-  void SetForeground(int colour);
-  void Locate(int row, int column);
+  Status ClearScreen();
+  Status SetScreenMode(int mode);
+  Status SetForeground(int colour);
+  Status Locate(int row, int column);
   void PrintText(std::string_view text, bool endLine);
   void PrintNumber(int16_t value);
   void PrintNumber(int32_t value);
@@ -51,36 +58,55 @@ class Console {
   void WaitForKey();
 
   // What the trap layer needs of the console.
-  enum class Request { kNone, kBreak, kKeyboardGone };
-  // Costs one atomic load when nothing is pending. Waits out a pause; reports a pending break
-  // (taking it) or a terminal that went away.
-  Request TakeRequest();
+  struct Request {
+    enum Kind { kNone, kBreak, kEnd };
+    Kind kind = kNone;
+    int signal = 0;  // kBreak: the signal that asked for it; 0 for the break key
+  };
+  // One load when nothing is pending. Otherwise keeps the terminal up to date, answers
+  // resizes and job control, waits out a pause, and reports a break (taking it) or a
+  // terminal that went away.
+  Request TakeRequest() { return requests_.any() ? Service() : Request{}; }
   // Plain console text at the cursor, in the colours the cells already have.
   void WriteText(std::string_view text);
   bool StreamsAreConsole() const { return stdinIsConsole_ && stdoutIsConsole_; }
-  void DiscardKeys();
-  // Waits for one key press and consumes it.
+  void DiscardKeys() { keyboard_.DiscardAll(); }
+  // Waits for one key press and consumes it; returns early when a break is asked for or the
+  // terminal goes away.
   void ReadKey();
 
   const Screen& screen() const { return screen_; }
+  Requests& requests() { return requests_; }
 
  private:
+  Request Service();
+  // Brings the terminal (and redirected output) up to date: one write each.
   void Present();
+  // Draws the whole display again, at the terminal's size now.
   void Redraw();
+  // Job control: the terminal given back, the process stopped, and the screen again after.
+  void StopHere();
+  // Resizes and job control that arrived; true when anything did.
+  void AnswerSignals();
+  // Waits until `done` holds or the terminal goes away, keeping the terminal up to date and
+  // answering resizes and job control meanwhile. `input`: a further descriptor to wake on.
+  template <typename Done>
+  void Wait(Done done, int input = -1);
   void WriteOut(std::string_view item, bool endLine);
 
+  Requests requests_;
   Screen screen_;
   Renderer renderer_;
-  RawMode rawMode_;
-  Keyboard keyboard_;
+  Keyboard keyboard_{requests_};
+  std::optional<TerminalGuard> guard_;
+  UniqueFd tty_;  // /dev/tty, when the standard streams are not both the terminal
   bool open_ = false;
   bool stdinIsConsole_ = true, stdoutIsConsole_ = true;
-  int screenFd_ = -1;    // the terminal the screen is drawn on; -1: model only
-  int keyboardFd_ = -1;  // the terminal keys come from; -1: none
-  int ttyFd_ = -1;       // /dev/tty, when this console opened it
+  int screenFd_ = -1;  // the terminal the screen is drawn on; -1: model only
   uint64_t presentedVersion_ = ~0ull;
   bool presentedHidden_ = false;
-  int outColumn_ = 1;  // column of redirected standard output
+  std::string redirected_;  // text for redirected standard output, not yet written
+  int outColumn_ = 1;       // column of redirected standard output
 };
 
 }  // namespace drospikr

@@ -11,7 +11,7 @@ constexpr char kCtrlBackslash = 28;
 constexpr char kCtrlS = 19;
 
 Key Extended(int scanCode) {
-  return Key{Key::kText, std::string{'\0', static_cast<char>(scanCode)}};
+  return Key{Key::kText, std::string{'\0', static_cast<char>(scanCode)}, {}};
 }
 
 // PC scan codes of the letters, for Alt+letter.
@@ -94,10 +94,10 @@ int LetterKeyScanCode(char final) {
 }
 
 Key PlainKey(unsigned char byte) {
-  if (byte == kCtrlBackslash) return Key{Key::kBreakRequest, ""};
-  if (byte == kCtrlS) return Key{Key::kPauseRequest, ""};
-  if (byte == 127) return Key{Key::kText, "\x08"};  // Backspace
-  return Key{Key::kText, std::string(1, static_cast<char>(byte))};
+  if (byte == kCtrlBackslash) return Key{Key::kBreakRequest, "", {}};
+  if (byte == kCtrlS) return Key{Key::kPauseRequest, "", {}};
+  if (byte == 127) return Key{Key::kText, "\x08", {}};  // Backspace
+  return Key{Key::kText, std::string(1, static_cast<char>(byte)), {}};
 }
 
 // Length of the UTF-8 sequence that `lead` begins; 1 for anything else.
@@ -108,29 +108,83 @@ size_t Utf8Length(unsigned char lead) {
   return 1;
 }
 
+// A whole number from the digits of `text`, at most three of them; 0 for anything else.
+int SmallNumber(std::string_view text) {
+  if (text.empty() || text.size() > 3) return 0;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+bool IsParameterByte(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
+bool IsFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
 }  // namespace
 
 std::vector<Key> KeyDecoder::Feed(std::string_view bytes) {
-  held_.append(bytes);
   std::vector<Key> out;
-  while (!held_.empty() && DecodeOne(out)) {
+  for (char c : bytes) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (dropping_) {
+      if (IsParameterByte(b)) continue;
+      dropping_ = false;
+      if (IsFinalByte(b)) continue;  // the end of the sequence that was too long
+    }
+    held_.push_back(c);
+    while (!held_.empty() && DecodeOne(out)) {
+    }
+    if (held_.size() > kMostSequenceBytes) {
+      // Only an escape sequence's parameters grow this long: drop it to its final byte.
+      held_.clear();
+      dropping_ = true;
+    }
   }
   return out;
 }
 
 std::vector<Key> KeyDecoder::Timeout() {
   std::vector<Key> out;
-  if (held_ == std::string(1, kEsc)) out.push_back(Key{Key::kText, std::string(1, kEsc)});
+  if (held_ == std::string(1, kEsc)) out.push_back(Key{Key::kText, std::string(1, kEsc), {}});
   held_.clear();
+  dropping_ = false;
   return out;
+}
+
+void KeyDecoder::DecodeSequence(char final, std::string_view parameters, std::vector<Key>& out) {
+  if (final == 'R' && reportDue_) {
+    if (std::optional<CursorPosition> position = ParseCursorReport(parameters)) {
+      reportDue_ = false;
+      out.push_back(Key{Key::kCursorReport, "", *position});
+      return;
+    }
+  }
+  // A modifier ("1;5A", "3;2~") names the same key; keep the key, drop the modifier.
+  std::string_view first = parameters.substr(0, parameters.find(';'));
+  int code = 0;
+  if (final == '~') {
+    code = TildeScanCode(SmallNumber(first));
+  } else if (first.empty() || first == "1") {
+    code = LetterKeyScanCode(final);
+  }
+  if (code != 0) out.push_back(Extended(code));  // an unknown sequence is dropped whole
 }
 
 bool KeyDecoder::DecodeOne(std::vector<Key>& out) {
   unsigned char first = static_cast<unsigned char>(held_[0]);
   if (first != kEsc) {
     // A character typed as several UTF-8 bytes is one key press; it reads as its first byte.
+    // A byte that cannot continue it is a key of its own.
     size_t length = Utf8Length(first);
-    if (held_.size() < length) return false;
+    for (size_t j = 1; j < length; ++j) {
+      if (j == held_.size()) return false;
+      if ((static_cast<unsigned char>(held_[j]) & 0xC0) != 0x80) {
+        length = j;
+        break;
+      }
+    }
     out.push_back(PlainKey(first));
     held_.erase(0, length);
     return true;
@@ -142,44 +196,34 @@ bool KeyDecoder::DecodeOne(std::vector<Key>& out) {
     if (second == '[' && held_.size() >= 3 && held_[2] == '[') {
       if (held_.size() < 4) return false;
       char f = held_[3];
-      if (f >= 'A' && f <= 'E') out.push_back(Extended(59 + (f - 'A')));
-      held_.erase(0, 4);
+      if (f >= 'A' && f <= 'E') {
+        out.push_back(Extended(59 + (f - 'A')));
+        held_.erase(0, 4);
+      } else {
+        held_.erase(0, 3);  // no key: the byte after it is decoded on its own
+      }
       return true;
     }
     // Parameters and intermediates, then one final byte from @ to ~.
     size_t i = 2;
-    while (i < held_.size() && held_[i] >= 0x20 && held_[i] <= 0x3F) ++i;
+    while (i < held_.size() && IsParameterByte(static_cast<unsigned char>(held_[i]))) ++i;
     if (i == held_.size()) return false;
-    char final = held_[i];
-    std::string params = held_.substr(2, i - 2);
-    held_.erase(0, i + 1);
-    if (final < 0x40 || final > 0x7E) return true;  // malformed: dropped whole
-    // A modifier ("1;5A", "3;2~") names the same key; keep the key, drop the modifier.
-    std::string first_param = params.substr(0, params.find(';'));
-    int code = 0;
-    if (final == '~') {
-      bool digits = !first_param.empty();
-      for (char c : first_param) digits = digits && std::isdigit(static_cast<unsigned char>(c));
-      if (digits) code = TildeScanCode(std::stoi(first_param));
-    } else if (first_param.empty() || first_param == "1") {
-      code = LetterKeyScanCode(final);
+    unsigned char final = static_cast<unsigned char>(held_[i]);
+    if (!IsFinalByte(final)) {
+      held_.erase(0, i);  // malformed: the sequence is dropped, the byte that broke it is not
+      return true;
     }
-    if (code != 0) out.push_back(Extended(code));
-    return true;  // an unknown sequence is dropped whole
+    DecodeSequence(static_cast<char>(final), std::string_view(held_).substr(2, i - 2), out);
+    held_.erase(0, i + 1);
+    return true;
   }
   if (std::isalpha(static_cast<unsigned char>(second))) {
     out.push_back(Extended(LetterScanCode(second)));  // Alt+letter
     held_.erase(0, 2);
     return true;
   }
-  if (second == kEsc) {
-    // ESC ESC: the first was the Escape key on its own.
-    out.push_back(Key{Key::kText, std::string(1, kEsc)});
-    held_.erase(0, 1);
-    return true;
-  }
-  // ESC then some other key: Escape, then that key.
-  out.push_back(Key{Key::kText, std::string(1, kEsc)});
+  // ESC then another ESC or any other key: the first was the Escape key on its own.
+  out.push_back(Key{Key::kText, std::string(1, kEsc), {}});
   held_.erase(0, 1);
   return true;
 }

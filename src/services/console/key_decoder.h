@@ -1,9 +1,12 @@
 // Turns the bytes a terminal sends into the keys of the PC key encoding.
 //
-// A pure decoder: bytes in, keys out; it never reads a file descriptor. A character key is its
-// own code; a key without a character is code 0 followed by its PC scan code. Ctrl+backslash and
-// Ctrl+S come out as the break and pause requests. A lone ESC is only known to be the Escape
-// key once no further byte follows in time: the reader then calls Timeout().
+// A pure decoder: bytes in, keys out; it never reads a file descriptor and never fails. A
+// character key is its own code; a key without a character is code 0 followed by its PC scan
+// code. Ctrl+backslash and Ctrl+S come out as the break and pause requests. While a reply to the
+// cursor position query is due, the first ESC [ row ; column R is that reply and no key. A lone
+// ESC is only known to be the Escape key once no further byte follows in time: the reader then
+// calls Timeout(). Unknown sequences, and any sequence longer than a real key's, are dropped
+// whole; the work is in proportion to the bytes fed, however they come.
 #ifndef DROSPIKR_SERVICES_CONSOLE_KEY_DECODER_H_
 #define DROSPIKR_SERVICES_CONSOLE_KEY_DECODER_H_
 
@@ -11,29 +14,42 @@
 #include <string_view>
 #include <vector>
 
+#include "services/console/cursor_report.h"
+
 namespace drospikr {
 
 struct Key {
-  enum Kind { kText, kBreakRequest, kPauseRequest };
+  enum Kind { kText, kBreakRequest, kPauseRequest, kCursorReport };
   Kind kind = kText;
-  std::string text;  // what PollKey returns, for kText
+  std::string text;         // what PollKey returns, for kText
+  CursorPosition position;  // for kCursorReport
   bool operator==(const Key&) const = default;
 };
 
 class KeyDecoder {
  public:
+  // The longest escape sequence kept; a longer one is no key of any keyboard.
+  static constexpr size_t kMostSequenceBytes = 32;
+
   // Decodes what it can of `bytes`; an unfinished escape sequence waits for more.
   std::vector<Key> Feed(std::string_view bytes);
   // No byte came in time: a pending lone ESC is the Escape key; a cut-off sequence is dropped.
   std::vector<Key> Timeout();
   // True while bytes of an unfinished escape sequence are held.
-  bool pending() const { return !held_.empty(); }
+  bool pending() const { return !held_.empty() || dropping_; }
+
+  // Whether a reply to the cursor position query is still due.
+  void ExpectCursorReport(bool expect) { reportDue_ = expect; }
+  bool cursorReportDue() const { return reportDue_; }
 
  private:
-  // Decodes held_ from its start; returns false when more bytes are needed.
+  // Decodes the held bytes from their start; false when more bytes are needed.
   bool DecodeOne(std::vector<Key>& out);
+  void DecodeSequence(char final, std::string_view parameters, std::vector<Key>& out);
 
   std::string held_;
+  bool dropping_ = false;  // inside a sequence too long to be a key, until its final byte
+  bool reportDue_ = false;
 };
 
 }  // namespace drospikr

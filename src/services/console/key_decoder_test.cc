@@ -5,10 +5,11 @@
 namespace drospikr {
 namespace {
 
-Key Text(std::string s) { return Key{Key::kText, std::move(s)}; }
-Key Ext(int scan) { return Key{Key::kText, std::string{'\0', static_cast<char>(scan)}}; }
-const Key kBreak{Key::kBreakRequest, ""};
-const Key kPause{Key::kPauseRequest, ""};
+Key Text(std::string s) { return Key{Key::kText, std::move(s), {}}; }
+Key Ext(int scan) { return Key{Key::kText, std::string{'\0', static_cast<char>(scan)}, {}}; }
+Key Report(int row, int column) { return Key{Key::kCursorReport, "", {row, column}}; }
+const Key kBreak{Key::kBreakRequest, "", {}};
+const Key kPause{Key::kPauseRequest, "", {}};
 
 TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
   struct Case {
@@ -45,6 +46,7 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
       {"F11", "\x1b[23~", {Ext(133)}},
       {"F12", "\x1b[24~", {Ext(134)}},
       {"F1, Linux console", "\x1b[[A", {Ext(59)}},
+      {"a cut-off Linux console key keeps the next sequence", "\x1b[[\x1b[B", {Ext(80)}},
       {"Ctrl+Up names Up", "\x1b[1;5A", {Ext(72)}},
       {"Shift+Del names Del", "\x1b[3;2~", {Ext(83)}},
       {"Alt+A",
@@ -60,11 +62,76 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
        "1",
        {Text("\x1b"), Text("1")}},
       {"two-byte UTF-8 is one key", "\xc3\xa9", {Text("\xc3")}},
+      {"a broken UTF-8 character does not swallow the next key",
+       "\xc3"
+       "a",
+       {Text("\xc3"), Text("a")}},
+      {"a huge number in a sequence is dropped", "\x1b[99999999999~x", {Text("x")}},
+      {"a cursor report nobody asked for is no key", "\x1b[12;40R", {}},
+      {"Ctrl+F3 names F3 when no report is due", "\x1b[1;5R", {Ext(61)}},
+      {"a sequence broken by a control byte", "\x1b[1\x03", {Text("\x03")}},
+      {"mouse report dropped", "\x1b[<0;12;5M", {}},
       {"keys in a row", "ab\x1b[Ac", {Text("a"), Text("b"), Ext(72), Text("c")}},
   };
   for (const Case& c : cases) {
     KeyDecoder d;
     EXPECT_EQ(d.Feed(c.bytes), c.keys) << c.what;
+    EXPECT_FALSE(d.pending()) << c.what;
+  }
+}
+
+TEST(KeyDecoder, WhileAReplyIsDueTheFirstCursorReportIsTakenOutOfTheKeys) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<Key> keys;
+    bool stillDue;
+  } cases[] = {
+      {"the reply, keys around it in order",
+       "a\x1b[5;1Rb",
+       {Text("a"), Report(5, 1), Text("b")},
+       false},
+      {"row 1 column 5 is the reply, not Ctrl+F3", "\x1b[1;5R", {Report(1, 5)}, false},
+      {"only the first: a second one is Ctrl+F3 again",
+       "\x1b[3;7R\x1b[1;5R",
+       {Report(3, 7), Ext(61)},
+       false},
+      {"a fake reply with a huge row is no reply", "\x1b[99999999999;1R", {}, true},
+      {"a reply with row 0 is no reply", "\x1b[0;1R", {}, true},
+      {"nor is one without a column", "\x1b[5R", {}, true},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    d.ExpectCursorReport(true);
+    EXPECT_EQ(d.Feed(c.bytes), c.keys) << c.what;
+    EXPECT_EQ(d.cursorReportDue(), c.stillDue) << c.what;
+  }
+}
+
+TEST(KeyDecoder, ASequenceLongerThanAnyKeyIsDroppedWholeHoweverItComes) {
+  std::string parameters(1600 * 1000, '9');
+  struct Case {
+    const char* what;
+    std::vector<std::string> reads;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"in one read", {"\x1b[" + parameters + "~x"}, {Text("x")}},
+      {"in many small reads", {}, {Text("x")}},
+      {"cut off by ESC: the rest decodes",
+       {"\x1b[" + parameters.substr(0, 100) + "\x1b[A"},
+       {Ext(72)}},
+      {"cut off by a control byte", {"\x1b[" + parameters.substr(0, 100) + "\r"}, {Text("\r")}},
+  };
+  for (size_t at = 0; at < 4000; at += 7) cases[1].reads.push_back(parameters.substr(at, 7));
+  cases[1].reads.front() = "\x1b[" + cases[1].reads.front();
+  cases[1].reads.push_back("~x");
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    std::vector<Key> keys;
+    for (const std::string& read : c.reads) {
+      for (Key& k : d.Feed(read)) keys.push_back(k);
+    }
+    EXPECT_EQ(keys, c.keys) << c.what;
     EXPECT_FALSE(d.pending()) << c.what;
   }
 }

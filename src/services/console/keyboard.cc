@@ -1,8 +1,7 @@
 #include "services/console/keyboard.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,192 +9,78 @@
 namespace drospikr {
 
 namespace {
-
-std::atomic<unsigned> g_requests{0};
-int g_wake[2] = {-1, -1};  // written by signal handlers, read by the reader thread
-
-void Wake() {
-  if (g_wake[1] < 0) return;
-  char byte = 0;
-  ssize_t ignored = write(g_wake[1], &byte, 1);  // a full pipe already wakes the reader
-  (void)ignored;
-}
-
-void OnBreakSignal(int) {
-  int saved = errno;
-  // A signal is a request to stop, even during a pause.
-  g_requests.fetch_or(kBreakPending);
-  g_requests.fetch_and(~static_cast<unsigned>(kPauseActive));
-  Wake();
-  errno = saved;
-}
-
-void OnResizeSignal(int) {
-  int saved = errno;
-  g_requests.fetch_or(kRedrawPending);
-  Wake();
-  errno = saved;
-}
-
-constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-void MakeWakePipe() {
-  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
-}
-
+constexpr int kMostReadsPerDrain = 16;  // a flood of bytes cannot hold the program
+const std::string kInsert{'\0', 82};
 }  // namespace
 
-std::atomic<unsigned>& PendingRequests() { return g_requests; }
-
-void InstallRequestSignals() {
-  MakeWakePipe();
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = OnBreakSignal;
-  for (int s : kBreakSignals) sigaction(s, &sa, nullptr);
-  sa.sa_handler = OnResizeSignal;
-  sigaction(SIGWINCH, &sa, nullptr);
-  sa.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &sa, nullptr);
+long MonotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
-void RestoreRequestSignals() {
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = SIG_DFL;
-  for (int s : kBreakSignals) sigaction(s, &sa, nullptr);
-  sigaction(SIGWINCH, &sa, nullptr);
-  sigaction(SIGPIPE, &sa, nullptr);
-}
-
-void Keyboard::Start(int fd, const std::string& typedAhead) {
-  if (running()) return;
-  MakeWakePipe();  // Stop needs it to wake the reader
-  for (const Key& key : decoder_.Feed(typedAhead)) Handle(key);
-  stop_ = false;
-  // The reader takes no signals: they go to the main thread, whose blocking calls they end.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  thread_ = std::thread(&Keyboard::Run, this, fd);
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-}
-
-void Keyboard::Stop() {
-  if (!running()) return;
-  stop_ = true;
-  Wake();
-  thread_.join();
-}
-
-void Keyboard::Run(int fd) {
-  for (;;) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-    int ready = poll(fds, 2, decoder_.pending() ? 50 : -1);  // 50 ms tells a lone ESC
-    if (stop_) return;
-    if (ready < 0) {
-      if (errno == EINTR) continue;
+void Keyboard::Drain() {
+  bool any = false;
+  for (int reads = 0; fd() >= 0 && reads < kMostReadsPerDrain;) {
+    pollfd p{fd_, POLLIN, 0};
+    int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[4096];
+    ssize_t n = p.revents & POLLIN ? read(fd_, buffer, sizeof buffer) : 0;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      // End of file or an error: nothing more can come from this terminal.
+      gone_ = true;
+      requests_.RecordTerminalGone();
       break;
     }
-    if (ready == 0) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (const Key& key : decoder_.Timeout()) Handle(key);
-      continue;
-    }
-    if (fds[1].revents) {
-      char drain[64];
-      while (read(g_wake[0], drain, sizeof drain) > 0) {
-      }
-      std::lock_guard<std::mutex> lock(mutex_);
-      changed_.notify_all();
-    }
-    if (fds[0].revents) {
-      char buffer[256];
-      ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) break;
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (const Key& key : decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)))) {
-        Handle(key);
-      }
-    }
+    Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    any = true;
+    ++reads;
   }
-  // End of file or an error on the terminal: nothing more can come from it.
-  std::lock_guard<std::mutex> lock(mutex_);
-  g_requests.fetch_or(kKeyboardGone);
-  changed_.notify_all();
+  if (!any && decoder_.pending() && MonotonicMs() - lastByteMs_ >= kEscapeWaitMs) {
+    for (const Key& key : decoder_.Timeout()) Handle(key);
+  }
 }
 
-// Called with mutex_ held (or before the reader starts).
+void Keyboard::Feed(std::string_view bytes) {
+  lastByteMs_ = MonotonicMs();
+  for (const Key& key : decoder_.Feed(bytes)) Handle(key);
+}
+
+int Keyboard::WaitLimitMs() const {
+  if (!decoder_.pending()) return -1;
+  long left = kEscapeWaitMs - (MonotonicMs() - lastByteMs_);
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
 void Keyboard::Handle(const Key& key) {
-  ++keyDowns_;
-  static const std::string kInsert{'\0', 82};
-  if (g_requests.load() & kPauseActive) {
-    // Any key but another pause request or Insert ends a pause, and is used up by it.
-    if (key.kind == Key::kPauseRequest) {
-    } else if (key.kind == Key::kText && key.text == kInsert) {
-      queue_.push_back(key.text);
-    } else {
-      g_requests.fetch_and(~static_cast<unsigned>(kPauseActive));
-    }
-  } else if (key.kind == Key::kBreakRequest) {
-    g_requests.fetch_or(kBreakPending);
-  } else if (key.kind == Key::kPauseRequest) {
-    g_requests.fetch_or(kPauseActive);
-  } else {
-    queue_.push_back(key.text);
+  if (key.kind == Key::kCursorReport) {
+    report_ = key.position;
+    return;
   }
-  changed_.notify_all();
+  ++keyDowns_;
+  switch (key.kind) {
+    case Key::kBreakRequest:
+      requests_.RecordBreakKey();  // during a pause it only ends it
+      return;
+    case Key::kPauseRequest:
+      requests_.RecordPauseKey();
+      return;
+    default:
+      break;
+  }
+  // Any key but Insert ends a pause, and is used up by it.
+  if (requests_.paused() && key.text != kInsert && requests_.EndPause()) return;
+  if (queue_.size() < kMostQueued) queue_.push_back(key.text);
 }
 
 std::string Keyboard::Poll() {
-  std::lock_guard<std::mutex> lock(mutex_);
   if (queue_.empty()) return "";
   std::string key = std::move(queue_.front());
   queue_.pop_front();
   return key;
-}
-
-template <typename Done>
-void Keyboard::WaitUntil(Done done, const std::function<void()>& redraw) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    unsigned pending = g_requests.load();
-    if (done(pending)) return;
-    if (pending & kKeyboardGone) return;
-    if (pending & kRedrawPending) {
-      lock.unlock();
-      redraw();
-      lock.lock();
-      continue;
-    }
-    changed_.wait(lock);
-  }
-}
-
-void Keyboard::WaitForKeyDown(const std::function<void()>& redraw) {
-  uint64_t start;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    start = keyDowns_;
-  }
-  WaitUntil([&](unsigned pending) { return keyDowns_ != start || (pending & kBreakPending); },
-            redraw);
-}
-
-void Keyboard::WaitWhilePaused(const std::function<void()>& redraw) {
-  WaitUntil([](unsigned pending) { return !(pending & kPauseActive); }, redraw);
-}
-
-void Keyboard::ReadOne(const std::function<void()>& redraw) {
-  WaitUntil([&](unsigned pending) { return !queue_.empty() || (pending & kBreakPending); }, redraw);
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!queue_.empty()) queue_.pop_front();
-}
-
-void Keyboard::DiscardAll() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  queue_.clear();
 }
 
 }  // namespace drospikr

@@ -1,83 +1,71 @@
-// The keyboard: a reader thread that stands in for the PC's keyboard interrupt.
+// The keyboard: the keys the terminal sent, queued for PollKey, and the requests among them.
 //
-// The reader takes every byte the terminal sends as it arrives, decodes it into keys, queues
-// character and extended keys for PollKey, and records the break and pause requests
-// (Ctrl+backslash and Ctrl+S) and every key-down in one atomic word that the statement check reads.
-// Signals (INT, TERM, HUP, QUIT) record a break request, WINCH a redraw; their handlers only
-// record. Nothing here draws or decides; the console and the trap layer act on what is recorded.
+// Read on the program's own thread, without waiting, whenever the console asks (at each tick
+// of the screen's clock and while it waits): every byte goes through one KeyDecoder, character
+// and extended keys are queued, and the break and pause keys, and the key that ends a pause,
+// go to Requests instead. Each key counts as a key-down. A terminal that ends or fails is
+// recorded as gone. Nothing here draws, waits or decides.
 #ifndef DROSPIKR_SERVICES_CONSOLE_KEYBOARD_H_
 #define DROSPIKR_SERVICES_CONSOLE_KEYBOARD_H_
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
 
 #include "services/console/key_decoder.h"
+#include "services/console/requests.h"
 
 namespace drospikr {
 
-// Bits of the pending-request word.
-enum : unsigned {
-  kBreakPending = 1,   // Ctrl+backslash or a terminating signal
-  kPauseActive = 2,    // Ctrl+S until the next other key
-  kKeyboardGone = 4,   // the terminal hung up or failed
-  kRedrawPending = 8,  // the terminal was resized
-};
-
-// The pending-request word; one per process, since signals feed it.
-std::atomic<unsigned>& PendingRequests();
-
-// Installs the recording handlers for INT, TERM, HUP, QUIT and WINCH, without SA_RESTART so
-// that a blocking read returns; ignores SIGPIPE, so a closed output is an error, not an end.
-void InstallRequestSignals();
-// Puts the default handlers back.
-void RestoreRequestSignals();
-
 class Keyboard {
  public:
-  Keyboard() = default;
-  Keyboard(const Keyboard&) = delete;
-  Keyboard& operator=(const Keyboard&) = delete;
-  ~Keyboard() { Stop(); }
+  // A lone ESC is the Escape key once this long passes without another byte.
+  static constexpr int kEscapeWaitMs = 50;
+  // Keys beyond this many waiting are dropped, as a full keyboard buffer did.
+  static constexpr size_t kMostQueued = 1024;
 
-  // Starts reading `fd` (a terminal in raw mode); `typedAhead` are bytes read before.
-  void Start(int fd, const std::string& typedAhead);
-  // Stops the reader; keys still queued stay with the program and are dropped.
-  void Stop();
-  bool running() const { return thread_.joinable(); }
+  explicit Keyboard(Requests& requests) : requests_(requests) {}
 
-  // The oldest queued key, removed; empty when none waits. Never waits.
+  // Reads keys from `fd`, a terminal in raw mode (-1: none).
+  void Attach(int fd) { fd_ = fd; }
+  int fd() const { return gone_ ? -1 : fd_; }
+
+  // Takes what the terminal has sent so far, without waiting, and ends an unfinished sequence
+  // that has waited long enough.
+  void Drain();
+  // Decodes bytes as if the terminal had sent them.
+  void Feed(std::string_view bytes);
+  // How long a wait may last before Drain must run again for a lone ESC; -1: no limit.
+  int WaitLimitMs() const;
+
+  // The oldest queued key, removed; empty when none waits.
   std::string Poll();
-  // Waits until a key goes down after this call (requests included), the terminal goes away
-  // or a break is pending. Takes no key. `redraw` runs whenever a resize is recorded.
-  void WaitForKeyDown(const std::function<void()>& redraw);
-  // Waits while a pause is in force, or until the terminal goes away.
-  void WaitWhilePaused(const std::function<void()>& redraw);
-  // Waits for one queued key and removes it; returns early when the terminal goes away or a
-  // break is pending.
-  void ReadOne(const std::function<void()>& redraw);
-  // Drops every queued key.
-  void DiscardAll();
+  bool empty() const { return queue_.empty(); }
+  void DiscardAll() { queue_.clear(); }
+  // Keys pressed so far, requests included.
+  uint64_t keyDowns() const { return keyDowns_; }
+
+  // While a reply to the cursor query is due, the reply is no key; it is kept here.
+  void ExpectCursorReport() { decoder_.ExpectCursorReport(true); }
+  std::optional<CursorPosition> cursorReport() const { return report_; }
 
  private:
-  void Run(int fd);
   void Handle(const Key& key);
-  template <typename Done>
-  void WaitUntil(Done done, const std::function<void()>& redraw);
 
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  Requests& requests_;
+  int fd_ = -1;
+  bool gone_ = false;
+  KeyDecoder decoder_;
   std::deque<std::string> queue_;
   uint64_t keyDowns_ = 0;
-  KeyDecoder decoder_;
-  std::atomic<bool> stop_{false};
+  long lastByteMs_ = 0;
+  std::optional<CursorPosition> report_;
 };
+
+// The monotonic clock in milliseconds.
+long MonotonicMs();
 
 }  // namespace drospikr
 

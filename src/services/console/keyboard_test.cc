@@ -4,106 +4,108 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <future>
 #include <thread>
 
 namespace drospikr {
 namespace {
 
-using namespace std::chrono_literals;
-
-// The keyboard reader on a pipe: the write end stands for the terminal.
+// The keyboard on a pipe: the write end stands for the terminal.
 class KeyboardOnPipe : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(pipe(fds_), 0);
-    PendingRequests().store(0);
+    keyboard_.Attach(fds_[0]);
   }
   void TearDown() override {
-    keyboard_.Stop();
     close(fds_[0]);
     if (fds_[1] >= 0) close(fds_[1]);
-    PendingRequests().store(0);
   }
   void Type(const std::string& bytes) {
     ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    keyboard_.Drain();
   }
-  // Waits (briefly) until `done` holds; the reader works on its own thread.
-  template <typename Done>
-  bool Eventually(Done done) {
-    for (int i = 0; i < 200; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
-  unsigned Pending() { return PendingRequests().load(); }
-  // The next key the reader queues.
-  std::string NextKey() {
-    std::string key;
-    Eventually([&] { return !(key = keyboard_.Poll()).empty(); });
-    return key;
+  std::vector<std::string> Queued() {
+    std::vector<std::string> keys;
+    for (std::string k; !(k = keyboard_.Poll()).empty();) keys.push_back(k);
+    return keys;
   }
 
   int fds_[2] = {-1, -1};
-  Keyboard keyboard_;
+  Requests requests_;
+  Keyboard keyboard_{requests_};
 };
 
-TEST_F(KeyboardOnPipe, KeysTypedAheadComeFirstAndPollNeverWaits) {
-  keyboard_.Start(fds_[0], "ab");
-  Type("c");
-  EXPECT_EQ(keyboard_.Poll(), "a");
-  EXPECT_EQ(keyboard_.Poll(), "b");
-  EXPECT_EQ(NextKey(), "c");
+TEST_F(KeyboardOnPipe, KeysComeInOrderAndPollNeverWaits) {
   EXPECT_EQ(keyboard_.Poll(), "");
-}
-
-TEST_F(KeyboardOnPipe, WaitForKeyDownEndsOnANewKeyAndLeavesEveryKeyQueued) {
-  keyboard_.Start(fds_[0], "ab");
-  auto wait = std::async(std::launch::async, [&] { keyboard_.WaitForKeyDown([] {}); });
-  // Keys already waiting do not end the wait.
-  EXPECT_EQ(wait.wait_for(100ms), std::future_status::timeout);
+  Type("ab\x1b[A");
   Type("c");
-  EXPECT_EQ(wait.wait_for(2s), std::future_status::ready);
-  EXPECT_EQ(keyboard_.Poll(), "a");
-  EXPECT_EQ(keyboard_.Poll(), "b");
-  EXPECT_EQ(keyboard_.Poll(), "c");
+  EXPECT_EQ(Queued(), (std::vector<std::string>{"a", "b", std::string{'\0', 72}, "c"}));
+  EXPECT_EQ(keyboard_.keyDowns(), 4u);
 }
 
 TEST_F(KeyboardOnPipe, RequestsAreTakenOutOfTheInput) {
-  keyboard_.Start(fds_[0], "");
   Type("\x1c");
-  ASSERT_TRUE(Eventually([&] { return (Pending() & kBreakPending) != 0; }));
+  EXPECT_TRUE(requests_.breakPending());
+  EXPECT_EQ(requests_.TakeBreak(), 0);
   Type("\x13");
-  ASSERT_TRUE(Eventually([&] { return (Pending() & kPauseActive) != 0; }));
+  EXPECT_TRUE(requests_.paused());
   Type("\x13");  // a second pause request does nothing
+  EXPECT_TRUE(requests_.paused());
   Type("\x1c");  // during a pause, Ctrl+backslash only ends it
-  ASSERT_TRUE(Eventually([&] { return (Pending() & kPauseActive) == 0; }));
-  Type(
-      "\x13"
-      "x");  // a letter ends a pause and is used up by it
-  ASSERT_TRUE(Eventually([&] { return (Pending() & kPauseActive) == 0; }));
+  EXPECT_FALSE(requests_.paused());
+  EXPECT_FALSE(requests_.breakPending());
+  Type("\x13x");  // a letter ends a pause and is used up by it
+  EXPECT_FALSE(requests_.paused());
+  Type("\x13\x1b[2~");
   Type("y");
-  EXPECT_EQ(NextKey(), "y");  // none of the requests, nor the x, was queued
-  EXPECT_EQ(keyboard_.Poll(), "");
+  EXPECT_FALSE(requests_.paused());
+  // Insert ends no pause and stays queued; "y" ended it; neither request nor "x" was queued.
+  EXPECT_EQ(Queued(), (std::vector<std::string>{std::string{'\0', 82}}));
+  EXPECT_EQ(keyboard_.keyDowns(), 9u);
 }
 
-TEST_F(KeyboardOnPipe, TheEndOfTheInputIsRecordedAndEndsEveryWait) {
-  keyboard_.Start(fds_[0], "");
+TEST_F(KeyboardOnPipe, TheEndOfTheInputIsRecordedAsGone) {
+  Type("a");
   close(fds_[1]);
   fds_[1] = -1;
-  ASSERT_TRUE(Eventually([&] { return (Pending() & kKeyboardGone) != 0; }));
-  auto wait = std::async(std::launch::async, [&] {
-    keyboard_.WaitForKeyDown([] {});
-    keyboard_.ReadOne([] {});
-  });
-  EXPECT_EQ(wait.wait_for(2s), std::future_status::ready);
+  keyboard_.Drain();
+  EXPECT_TRUE(requests_.terminalGone());
+  EXPECT_EQ(keyboard_.fd(), -1);
+  EXPECT_EQ(Queued(), std::vector<std::string>{"a"});
 }
 
-TEST_F(KeyboardOnPipe, ALoneEscapeArrivesAfterItsShortWait) {
-  keyboard_.Start(fds_[0], "");
+TEST_F(KeyboardOnPipe, ALoneEscapeIsTheEscapeKeyOnceItsShortWaitPassed) {
   Type("\x1b");
-  EXPECT_EQ(NextKey(), "\x1b");
+  EXPECT_EQ(keyboard_.Poll(), "");
+  EXPECT_GE(keyboard_.WaitLimitMs(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(Keyboard::kEscapeWaitMs + 10));
+  keyboard_.Drain();
+  EXPECT_EQ(Queued(), std::vector<std::string>{"\x1b"});
+  EXPECT_EQ(keyboard_.WaitLimitMs(), -1);
+}
+
+TEST_F(KeyboardOnPipe, TheCursorReplyIsNoKeyWhetherItComesInTimeOrLate) {
+  keyboard_.ExpectCursorReport();
+  Type("a\x1b[7;3Rb");
+  EXPECT_EQ(keyboard_.cursorReport(), (CursorPosition{7, 3}));
+  EXPECT_EQ(Queued(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(keyboard_.keyDowns(), 2u);
+
+  Keyboard late(requests_);
+  late.Attach(fds_[0]);
+  late.ExpectCursorReport();
+  Type("");  // the wait passed with no answer
+  ASSERT_EQ(write(fds_[1], "\x1b[1;5R", 6), 6);
+  late.Drain();
+  EXPECT_EQ(late.Poll(), "");  // not F3 with a modifier
+  EXPECT_EQ(late.keyDowns(), 0u);
+}
+
+TEST_F(KeyboardOnPipe, AFloodOfKeysIsCountedButOnlySoManyWait) {
+  std::string flood(3000, 'k');
+  for (size_t at = 0; at < flood.size(); at += 500) Type(flood.substr(at, 500));
+  EXPECT_EQ(keyboard_.keyDowns(), 3000u);
+  EXPECT_EQ(Queued().size(), Keyboard::kMostQueued);
 }
 
 }  // namespace

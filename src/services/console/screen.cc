@@ -35,26 +35,29 @@ void Screen::ClearScreen() {
   ++version_;
 }
 
-void Screen::SetScreenMode(int mode) {
-  if (mode != 0) throw RaisedError{kIllegalFunctionCall};
+Status Screen::SetScreenMode(int mode) {
+  if (mode != 0) return Status::Raise(kIllegalFunctionCall);
   BeginOperation();
+  return Status();
 }
 
-void Screen::SetForeground(int colour) {
-  if (colour < 0 || colour > 31) throw RaisedError{kIllegalFunctionCall};
+Status Screen::SetForeground(int colour) {
+  if (colour < 0 || colour > 31) return Status::Raise(kIllegalFunctionCall);
   BeginOperation();
   state_.foreground = static_cast<uint8_t>(colour);
   state_.textAttribute = static_cast<uint8_t>((colour >= 16 ? 0x80 : 0) |
                                               ((state_.background % 8) << 4) | (colour % 16));
+  return Status();
 }
 
-void Screen::Locate(int row, int column) {
+Status Screen::Locate(int row, int column) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) {
-    throw RaisedError{kIllegalFunctionCall};
+    return Status::Raise(kIllegalFunctionCall);
   }
   BeginOperation();
   state_.cursorRow = static_cast<uint8_t>(row);
   state_.cursorColumn = static_cast<uint8_t>(column);
+  return Status();
 }
 
 void Screen::WriteItem(std::string_view text) {

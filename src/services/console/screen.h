@@ -1,14 +1,16 @@
 // The console's screen model: 25 rows of 80 cells, the cursor and the colours.
 //
 // This is the truth of what the program wrote; the terminal only shows it. The model never
-// touches a file descriptor. An argument out of range raises code 5 (RaisedError) and changes
-// nothing. Rows and columns count from 1.
+// touches a file descriptor. An argument out of range raises code 5 and changes nothing. Rows
+// and columns count from 1.
 #ifndef DROSPIKR_SERVICES_CONSOLE_SCREEN_H_
 #define DROSPIKR_SERVICES_CONSOLE_SCREEN_H_
 
 #include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "services/raised.h"
 
 namespace drospikr {
 
@@ -43,9 +45,9 @@ class Screen {
 
   void ClearScreen();
   // Only mode 0, the colour text screen this already is, is valid; it changes nothing.
-  void SetScreenMode(int mode);
-  void SetForeground(int colour);
-  void Locate(int row, int column);
+  Status SetScreenMode(int mode);
+  Status SetForeground(int colour);
+  Status Locate(int row, int column);
   // Writes one item at the cursor, first moving to the next row when it does not fit.
   void WriteItem(std::string_view text);
   void EndLine();

@@ -19,7 +19,7 @@ std::string RowText(const Screen& s, int row) {
 TEST(Screen, ClearScreenBlanksEveryCellWithTheAttributeInForce) {
   Screen s(10, 10);
   s.WriteItem("xyz");
-  s.SetForeground(4);
+  EXPECT_TRUE(s.SetForeground(4).ok());
   s.ClearScreen();
   for (int r = 1; r <= kRows; ++r) {
     for (int c = 1; c <= kColumns; ++c) {
@@ -33,29 +33,29 @@ TEST(Screen, ClearScreenBlanksEveryCellWithTheAttributeInForce) {
 TEST(Screen, ArgumentsOutOfRangeRaiseFiveAndChangeNothing) {
   struct Case {
     const char* what;
-    std::function<void(Screen&)> op;
+    std::function<Status(Screen&)> op;
     int code;
   } cases[] = {
-      {"Locate 25,80", [](Screen& s) { s.Locate(25, 80); }, 0},
-      {"Locate 26,1", [](Screen& s) { s.Locate(26, 1); }, 5},
-      {"Locate 0,1", [](Screen& s) { s.Locate(0, 1); }, 5},
-      {"Locate 1,0", [](Screen& s) { s.Locate(1, 0); }, 5},
-      {"Locate 1,81", [](Screen& s) { s.Locate(1, 81); }, 5},
-      {"Locate -1,1", [](Screen& s) { s.Locate(-1, 1); }, 5},
-      {"SetForeground 31", [](Screen& s) { s.SetForeground(31); }, 0},
-      {"SetForeground 32", [](Screen& s) { s.SetForeground(32); }, 5},
-      {"SetForeground -1", [](Screen& s) { s.SetForeground(-1); }, 5},
-      {"SetScreenMode 0", [](Screen& s) { s.SetScreenMode(0); }, 0},
-      {"SetScreenMode 1", [](Screen& s) { s.SetScreenMode(1); }, 5},
-      {"SetScreenMode -1", [](Screen& s) { s.SetScreenMode(-1); }, 5},
+      {"Locate 25,80", [](Screen& s) { return s.Locate(25, 80); }, 0},
+      {"Locate 26,1", [](Screen& s) { return s.Locate(26, 1); }, 5},
+      {"Locate 0,1", [](Screen& s) { return s.Locate(0, 1); }, 5},
+      {"Locate 1,0", [](Screen& s) { return s.Locate(1, 0); }, 5},
+      {"Locate 1,81", [](Screen& s) { return s.Locate(1, 81); }, 5},
+      {"Locate -1,1", [](Screen& s) { return s.Locate(-1, 1); }, 5},
+      {"SetForeground 31", [](Screen& s) { return s.SetForeground(31); }, 0},
+      {"SetForeground 32", [](Screen& s) { return s.SetForeground(32); }, 5},
+      {"SetForeground -1", [](Screen& s) { return s.SetForeground(-1); }, 5},
+      {"SetScreenMode 0", [](Screen& s) { return s.SetScreenMode(0); }, 0},
+      {"SetScreenMode 1", [](Screen& s) { return s.SetScreenMode(1); }, 5},
+      {"SetScreenMode -1", [](Screen& s) { return s.SetScreenMode(-1); }, 5},
   };
   for (auto& c : cases) {
     Screen s;
-    s.Locate(7, 9);
-    s.SetForeground(3);
+    EXPECT_TRUE(s.Locate(7, 9).ok());
+    EXPECT_TRUE(s.SetForeground(3).ok());
     s.WriteItem("abc");
     ConsoleState before = s.state();
-    int code = RaisedCode([&] { c.op(s); });
+    int code = c.op(s).code();
     EXPECT_EQ(code, c.code) << c.what;
     if (code != 0) {
       EXPECT_EQ(s.state().cursorRow, before.cursorRow) << c.what;
@@ -67,9 +67,9 @@ TEST(Screen, ArgumentsOutOfRangeRaiseFiveAndChangeNothing) {
 
 TEST(Screen, SetForegroundMakesTheAttribute) {
   Screen s;
-  s.SetForeground(31);
+  EXPECT_TRUE(s.SetForeground(31).ok());
   EXPECT_EQ(s.state().textAttribute, 0x8F);  // blinking bright white on black
-  s.SetForeground(9);
+  EXPECT_TRUE(s.SetForeground(9).ok());
   EXPECT_EQ(s.state().textAttribute, 0x09);
   s.WriteItem("a");
   EXPECT_EQ(s.At(1, 1), (Cell{'a', 0x09}));
@@ -77,11 +77,11 @@ TEST(Screen, SetForegroundMakesTheAttribute) {
 
 TEST(Screen, SetScreenModeZeroLeavesEverythingAsItWas) {
   Screen s;
-  s.SetForeground(12);
-  s.Locate(4, 5);
+  EXPECT_TRUE(s.SetForeground(12).ok());
+  EXPECT_TRUE(s.Locate(4, 5).ok());
   s.WriteItem("kept");
   Screen copy = s;
-  s.SetScreenMode(0);
+  EXPECT_TRUE(s.SetScreenMode(0).ok());
   EXPECT_EQ(s.state().cursorRow, copy.state().cursorRow);
   EXPECT_EQ(s.state().cursorColumn, copy.state().cursorColumn);
   EXPECT_EQ(s.state().textAttribute, copy.state().textAttribute);
@@ -108,7 +108,7 @@ TEST(Screen, ItemsMoveToTheNextRowWhenTheyDoNotFit) {
   for (const Case& c : cases) {
     Screen s;
     s.ClearScreen();
-    s.Locate(c.row, c.column);
+    EXPECT_TRUE(s.Locate(c.row, c.column).ok());
     s.WriteItem(c.item);
     if (c.endLine) s.EndLine();
     EXPECT_EQ(s.At(c.startRow, c.startColumn).character, c.item[0]) << c.what;
@@ -120,12 +120,12 @@ TEST(Screen, ItemsMoveToTheNextRowWhenTheyDoNotFit) {
 TEST(Screen, AtColumn81TheNextCharacterStartsTheNextRow) {
   Screen s;
   s.ClearScreen();
-  s.Locate(2, 80);
+  EXPECT_TRUE(s.Locate(2, 80).ok());
   s.WriteItem("a");
   EXPECT_EQ(s.state().cursorColumn, 81);
   s.WriteItem("b");
   EXPECT_EQ(s.At(3, 1).character, 'b');
-  s.Locate(2, 80);
+  EXPECT_TRUE(s.Locate(2, 80).ok());
   s.WriteItem("c");
   s.EndLine();  // one row down, not two
   EXPECT_EQ(s.state().cursorRow, 3);
@@ -135,7 +135,7 @@ TEST(Screen, AtColumn81TheNextCharacterStartsTheNextRow) {
 TEST(Screen, EmptyItemWritesNothingAndNeverEndsTheLine) {
   Screen s;
   s.ClearScreen();
-  s.Locate(2, 80);
+  EXPECT_TRUE(s.Locate(2, 80).ok());
   s.WriteItem("a");
   s.WriteItem("");
   EXPECT_EQ(s.state().cursorRow, 2);
@@ -152,10 +152,10 @@ TEST(Screen, LineEndsScrollRowsOneTo24AndNeverRow25) {
     Screen s;
     s.ClearScreen();
     for (int r = 1; r <= kRows; ++r) {
-      s.Locate(r, 1);
+      EXPECT_TRUE(s.Locate(r, 1).ok());
       s.WriteItem(std::string(1, static_cast<char>('A' + r - 1)));
     }
-    s.Locate(c.row, 5);
+    EXPECT_TRUE(s.Locate(c.row, 5).ok());
     s.EndLine();
     EXPECT_EQ(s.state().cursorRow, c.cursorRow) << c.row;
     EXPECT_EQ(s.state().cursorColumn, 1) << c.row;
@@ -170,15 +170,15 @@ TEST(Screen, DoneOverThePleaseWaitLineAndItsDots) {
   s.ClearScreen();
   const std::string wait = "Please wait, while Drossentar Pikra processes images to a new folder.";
   ASSERT_EQ(wait.size(), 69u);
-  s.Locate(12, 1);
+  EXPECT_TRUE(s.Locate(12, 1).ok());
   s.WriteItem(wait);
   s.EndLine();
-  s.Locate(12, 70);
+  EXPECT_TRUE(s.Locate(12, 70).ok());
   s.WriteItem(".");
-  s.Locate(12, 71);
+  EXPECT_TRUE(s.Locate(12, 71).ok());
   s.WriteItem(".");
-  s.SetForeground(9);
-  s.Locate(12, 70);
+  EXPECT_TRUE(s.SetForeground(9).ok());
+  EXPECT_TRUE(s.Locate(12, 70).ok());
   s.WriteItem(".. Done");
   s.EndLine();
   EXPECT_EQ(RowText(s, 12), wait + ".. Done" + std::string(4, ' '));
@@ -194,19 +194,19 @@ TEST(Screen, StartOnRow25KeepsRow24AndScrollsAtTheFirstOperation) {
   EXPECT_EQ(s.state().cursorColumn, 7);
   EXPECT_FALSE(s.state().cursorHidden);
   uint64_t before = s.version();
-  s.Locate(24, 7);
+  EXPECT_TRUE(s.Locate(24, 7).ok());
   EXPECT_TRUE(s.state().cursorHidden);
   EXPECT_GT(s.version(), before);  // the region was scrolled once
-  s.Locate(3, 3);
+  EXPECT_TRUE(s.Locate(3, 3).ok());
   EXPECT_EQ(s.version(), before + 1);  // and only once
 }
 
 TEST(Screen, ConsoleTextKeepsCellColoursAndFollowsCarriageReturnAndLineFeed) {
   Screen s;
-  s.SetForeground(4);
+  EXPECT_TRUE(s.SetForeground(4).ok());
   s.ClearScreen();  // cells in red
-  s.SetForeground(15);
-  s.Locate(5, 10);
+  EXPECT_TRUE(s.SetForeground(15).ok());
+  EXPECT_TRUE(s.Locate(5, 10).ok());
   for (char c : std::string("*Break*\r\nHit")) s.WriteConsoleChar(c);
   EXPECT_EQ(s.At(5, 10), (Cell{'*', 4}));
   EXPECT_EQ(s.At(6, 1), (Cell{'H', 4}));

@@ -5,12 +5,13 @@
 namespace drospikr {
 
 TrapHost::Request ServicesHost::TakeRequest() {
-  switch (console_.TakeRequest()) {
+  Console::Request r = console_.TakeRequest();
+  switch (r.kind) {
     case Console::Request::kNone:
       return {};
     case Console::Request::kBreak:
-      return {Request::kBreak, 0};
-    case Console::Request::kKeyboardGone:
+      return {Request::kBreak, r.signal};
+    case Console::Request::kEnd:
       return {Request::kEnd, 0};
   }
   return {};

@@ -332,6 +332,16 @@ TEST(Trap, BreakStopsBeforeTheNextStatementEvenWithTheTrapArmed) {
            {"close console"}));
 }
 
+TEST(Trap, ABreakAskedForBySignalHasNoPromptAndEndsWithTheSignalsStatus) {
+  Machine m;
+  m.host.requests = {{}, {TrapHost::Request::kBreak, 15}};
+  m.program.Label(P::Start);
+  m.program.Add([&] { m.Log("first"); });
+  m.program.Add([&] { m.Log("second"); });
+  EXPECT_EQ(m.Run(), 128 + 15);
+  EXPECT_EQ(m.host.trace, Then({"first", "discard keys", "text:*Break*"}, kClose));
+}
+
 TEST(Trap, KeyboardGoneEndsTheRunQuietly) {
   Machine m;
   m.host.requests = {{}, {TrapHost::Request::kEnd, 0}};

@@ -1,4 +1,4 @@
-#include "services/console/terminal.h"
+#include "services/console/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ TEST(Renderer, FirstUpdateDrawsWhatFitsThenOnlyChangedCells) {
   EXPECT_EQ(DrawnCells(first), 25 * 80);
   EXPECT_NE(first.find("\x1b[?25l"), std::string::npos);  // the cursor hidden once
 
-  screen.SetForeground(12);
-  screen.Locate(13, 5);
+  EXPECT_TRUE(screen.SetForeground(12).ok());
+  EXPECT_TRUE(screen.Locate(13, 5).ok());
   screen.WriteItem("ab");
   std::string second;
   renderer.Present(screen, second);
@@ -65,12 +65,13 @@ TEST(Renderer, ColoursFollowThePcPaletteAndBlink) {
   for (const Case& c : cases) {
     Screen screen;
     Renderer renderer;
-    screen.SetForeground(3);  // blanks in cyan, so that every case's colour is a change
+    EXPECT_TRUE(
+        screen.SetForeground(3).ok());  // blanks in cyan, so that every case's colour is a change
     screen.ClearScreen();
     std::string ignored;
     renderer.Present(screen, ignored);
-    screen.SetForeground(c.colour);
-    screen.Locate(2, 2);
+    EXPECT_TRUE(screen.SetForeground(c.colour).ok());
+    EXPECT_TRUE(screen.Locate(2, 2).ok());
     screen.WriteItem("x");
     std::string out;
     renderer.Present(screen, out);
@@ -82,7 +83,7 @@ TEST(Renderer, CloseShowsTheCursorWhereTheModelsStands) {
   Screen screen;
   Renderer renderer;
   screen.ClearScreen();
-  screen.Locate(20, 1);
+  EXPECT_TRUE(screen.Locate(20, 1).ok());
   std::string out;
   renderer.Present(screen, out);
   out.clear();

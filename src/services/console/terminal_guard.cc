@@ -1,0 +1,134 @@
+#include "services/console/terminal_guard.h"
+
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace drospikr {
+
+namespace {
+
+constexpr long kTickUs = 10 * 1000;
+
+// What the handlers reach; set while a guard lives.
+Requests* g_requests = nullptr;
+int g_wake = -1;
+RawMode* g_raw = nullptr;
+int g_screenFd = -1;
+
+void OnSignal(int signal) {
+  int saved = errno;
+  if (Requests* r = g_requests) {
+    switch (signal) {
+      case SIGWINCH:
+        r->RecordResize();
+        break;
+      case SIGTSTP:
+        r->RecordStop();
+        break;
+      case SIGCONT:
+        r->RecordContinue();
+        break;
+      case SIGALRM:
+        r->RecordTick();
+        break;
+      default:
+        r->RecordSignal(signal);
+        break;
+    }
+  }
+  if (g_wake >= 0) {
+    char byte = 0;
+    ssize_t ignored = write(g_wake, &byte, 1);  // a full pipe wakes the reader all the same
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+void OnCrash(int signal) {
+  if (g_screenFd >= 0) {
+    static const char kShow[] = "\x1b[0m\x1b[?25h\r\n";
+    ssize_t ignored = write(g_screenFd, kShow, sizeof kShow - 1);
+    (void)ignored;
+  }
+  if (g_raw) g_raw->Leave();
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+}  // namespace
+
+TerminalGuard::TerminalGuard(Requests& requests, int keyboardFd, int screenFd) {
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wakeRead_.reset(wake[0]);
+    wakeWrite_.reset(wake[1]);
+  }
+  g_requests = &requests;
+  g_wake = wakeWrite_.get();
+  g_raw = &raw_;
+  g_screenFd = screenFd;
+
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // waits poll the wake descriptor; other calls just go on
+  for (size_t i = 0; i < std::size(kHandled); ++i) {
+    sa.sa_handler = kHandled[i] == SIGPIPE ? SIG_IGN : OnSignal;
+    sigaction(kHandled[i], &sa, &before_[i]);
+  }
+  sa.sa_handler = OnCrash;
+  sa.sa_flags = 0;
+  for (size_t i = 0; i < std::size(kCrashes); ++i) sigaction(kCrashes[i], &sa, &beforeCrash_[i]);
+  handlers_ = true;
+
+  if (keyboardFd >= 0) raw_.Enter(keyboardFd);
+  Ticking(true);
+}
+
+TerminalGuard::~TerminalGuard() {
+  Ticking(false);
+  raw_.Leave();
+  if (handlers_) {
+    for (size_t i = 0; i < std::size(kCrashes); ++i) {
+      sigaction(kCrashes[i], &beforeCrash_[i], nullptr);
+    }
+    for (size_t i = 0; i < std::size(kHandled); ++i) sigaction(kHandled[i], &before_[i], nullptr);
+  }
+  g_screenFd = -1;
+  g_raw = nullptr;
+  g_wake = -1;
+  g_requests = nullptr;
+}
+
+void TerminalGuard::DrainWake() {
+  char drain[64];
+  while (read(wakeRead_.get(), drain, sizeof drain) > 0) {
+  }
+}
+
+void TerminalGuard::Ticking(bool on) {
+  if (on == ticking_) return;
+  itimerval every{};
+  if (on) every.it_interval.tv_usec = every.it_value.tv_usec = kTickUs;
+  setitimer(ITIMER_REAL, &every, nullptr);
+  ticking_ = on;
+}
+
+void TerminalGuard::Stop() {
+  bool wasTicking = ticking_;
+  Ticking(false);
+  raw_.Leave();
+  struct sigaction stop {
+  }, mine;
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &mine);
+  raise(SIGTSTP);  // the process stops here until it is continued
+  sigaction(SIGTSTP, &mine, nullptr);
+  raw_.Reenter();
+  Ticking(wasTicking);
+}
+
+}  // namespace drospikr
