@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "command_line.h"
 #include "filing/points.h"
 #include "filing/program.h"
 #include "services/console/console.h"
@@ -13,9 +15,27 @@
 #include "services/trap/services_host.h"
 #include "services/trap/trap.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace drospikr;
-  // Before anything else: names are resolved against the folder the program started in.
+  switch (ParseCommandLine(std::span<const char* const>(argv + 1, argc - 1))) {
+    case CommandLine::kHelp:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case CommandLine::kVersion:
+      std::fputs(VersionText().c_str(), stdout);
+      return 0;
+    case CommandLine::kRefused:
+      std::fprintf(stderr, "%s\n", kRefusedCommandLine);
+      return 2;
+    case CommandLine::kRun:
+      break;
+  }
+  // Refused before anything is touched.
+  if (std::string why = TerminalRefusal(); !why.empty()) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 2;
+  }
+  // Names are resolved against the folder the program started in.
   std::string error;
   std::unique_ptr<Files> opened = Files::Open(".", error);
   if (!opened) {

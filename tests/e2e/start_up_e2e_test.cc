@@ -42,8 +42,8 @@ TEST(StartUpOnATerminal, InstructionsAtTheirPlacesAndColoursThenTheTerminalAsItW
   EXPECT_EQ(s.WaitForExit(), 0);
   EXPECT_TRUE(s.cursorVisible());
   EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
-  // The cursor is left where the last output left it: below the summary's prompt.
-  EXPECT_EQ(s.cursorRow(), 20);
+  // The cursor goes to a clean line below everything written: the credit line is on row 23.
+  EXPECT_EQ(s.cursorRow(), 24);
   EXPECT_EQ(s.cursorColumn(), 1);
   EXPECT_EQ(Trimmed(s.Row(3)), kInstructions[0].text);  // what was written stays on screen
 }

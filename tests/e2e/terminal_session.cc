@@ -69,8 +69,14 @@ TerminalSession::TerminalSession(const SessionOptions& options)
   callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
     return TerminalSession::OnTermProp(prop, value, user);
   };
+  callbacks.sb_pushline = [](int columns, const VTermScreenCell* cells, void* user) {
+    return TerminalSession::OnPushLine(columns, cells, user);
+  };
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
+  if (!options.shellLines.empty()) {
+    vterm_input_write(vt_, options.shellLines.data(), options.shellLines.size());
+  }
 
   int pipeFds[2] = {-1, -1};
   if (options.stdinQuietPipe && pipe(pipeFds) != 0) throw std::runtime_error("pipe");
@@ -89,13 +95,22 @@ TerminalSession::TerminalSession(const SessionOptions& options)
     int out = options.stdoutFile.empty()
                   ? slave_
                   : open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open("/dev/null", O_WRONLY);
+    int err = options.stderrFile.empty()
+                  ? open("/dev/null", O_WRONLY)
+                  : open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
     close(master_);
     if (chdir(options.folder.c_str()) != 0) _exit(126);
-    setenv("TERM", "xterm-256color", 1);
+    if (options.term == "-") {
+      unsetenv("TERM");
+    } else {
+      setenv("TERM", options.term.c_str(), 1);
+    }
+    std::vector<char*> argv = {const_cast<char*>("drospikr")};
+    for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     if (options.asJob) {
       // The shell: puts the job in the foreground, waits for it and reports its status.
       signal(SIGTTOU, SIG_IGN);
@@ -106,7 +121,7 @@ TerminalSession::TerminalSession(const SessionOptions& options)
         tcsetpgrp(slave_, getpid());
         signal(SIGTTOU, SIG_DFL);
         signal(SIGHUP, SIG_DFL);
-        execl(DROSPIKR_BINARY, "drospikr", static_cast<char*>(nullptr));
+        execv(DROSPIKR_BINARY, argv.data());
         _exit(127);
       }
       setpgid(program, program);
@@ -117,7 +132,7 @@ TerminalSession::TerminalSession(const SessionOptions& options)
       }
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
-    execl(DROSPIKR_BINARY, "drospikr", static_cast<char*>(nullptr));
+    execv(DROSPIKR_BINARY, argv.data());
     _exit(127);
   }
   program_ = pid_;
@@ -163,6 +178,18 @@ TerminalSession::~TerminalSession() {
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
   if (quietPipe_ >= 0) close(quietPipe_);
+}
+
+int TerminalSession::OnPushLine(int columns, const void* cells, void* user) {
+  auto* self = static_cast<TerminalSession*>(user);
+  const auto* row = static_cast<const VTermScreenCell*>(cells);
+  std::string text;
+  for (int c = 0; c < columns; ++c) {
+    uint32_t ch = row[c].chars[0];
+    text += ch == 0 ? ' ' : ch < 128 ? static_cast<char>(ch) : '?';
+  }
+  self->scrollback_.push_back(Trimmed(text));
+  return 1;
 }
 
 int TerminalSession::OnTermProp(int prop, void* value, void* user) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -28,6 +29,10 @@ struct SessionOptions {
   bool asJob = false;
   // The emulator's replies (the cursor position report) reach the program this much later.
   int replyDelayMs = 0;
+  std::vector<std::string> arguments;   // given to the program after its name
+  std::string term = "xterm-256color";  // TERM; "-" leaves it unset
+  std::string stderrFile;               // non-empty: standard error goes to this file
+  std::string shellLines;  // what the shell showed before the program, written to the emulator
   std::string typedAhead;  // keys typed into the terminal before the program starts
 };
 
@@ -62,6 +67,10 @@ class TerminalSession {
   // CPU time the program has used so far, in clock ticks.
   long CpuTicks() const;
 
+  // The lines scrolled off the top of the emulator's screen, oldest first, without trailing
+  // blanks.
+  const std::vector<std::string>& scrollback() const { return scrollback_; }
+
   // Rows and columns count from 1.
   std::string Row(int row) const;  // every cell of the row, blanks for empty cells
   char CharAt(int row, int column) const;
@@ -82,6 +91,7 @@ class TerminalSession {
   void Reap(bool wait);
   static int OnTermProp(int prop, void* value, void* user);
   static void OnOutput(const char* bytes, size_t length, void* user);
+  static int OnPushLine(int columns, const void* cells, void* user);
 
   int master_ = -1, slave_ = -1;
   int quietPipe_ = -1;  // the write end of a quiet standard input
@@ -97,6 +107,7 @@ class TerminalSession {
   VTermScreen* screen_ = nullptr;
   bool cursorVisible_ = true;
   termios before_{};
+  std::vector<std::string> scrollback_;
 };
 
 // The program's text on the screen, without trailing blanks.

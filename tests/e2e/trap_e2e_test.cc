@@ -34,7 +34,7 @@ TEST(FatalReport, OnTheTerminalThePromptWaitsForAKeyAndTheStatusIsOne) {
   EXPECT_EQ(Trimmed(s.Row(3)).size(), 77u);
   AnswerPrompt(s);
   EXPECT_EQ(s.WaitForExit(), 1);
-  EXPECT_EQ(s.cursorRow(), 6);
+  EXPECT_EQ(s.cursorRow(), 24);  // below the credit line, the last row written
   EXPECT_EQ(s.cursorColumn(), 1);
   EXPECT_TRUE(s.cursorVisible());
   EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));

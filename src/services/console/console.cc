@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "services/console/number_format.h"
 
@@ -12,6 +13,30 @@ namespace drospikr {
 
 namespace {
 constexpr int kCursorQueryMs = 200;
+constexpr int kLeastRows = 24, kLeastColumns = 80;
+}  // namespace
+
+std::string TerminalRefusal() {
+  UniqueFd tty;
+  int fd = 1;
+  if (!isatty(1)) {
+    tty.reset(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    fd = tty.get();
+  }
+  if (fd < 0) return "";  // no terminal: the screen lives in the model alone
+  const char* term = getenv("TERM");
+  if (!term || !*term) return "drospikr: needs a terminal with cursor addressing (TERM is not set)";
+  if (std::string_view(term) == "dumb") {
+    return "drospikr: needs a terminal with cursor addressing (TERM=dumb)";
+  }
+  int rows, columns;
+  TerminalSize(fd, rows, columns);
+  if (rows == 0 && columns == 0) return "";  // a terminal that reports no size counts as 80x25
+  if (rows < kLeastRows || columns < kLeastColumns) {
+    return "drospikr: needs a terminal of at least 80x24 (this one is " + std::to_string(columns) +
+           "x" + std::to_string(rows) + ")";
+  }
+  return "";
 }
 
 void Console::OpenConsole() {
@@ -45,6 +70,7 @@ void Console::OpenConsole() {
     if (std::optional<CursorPosition> at = keyboard_.cursorReport()) {
       row = at->row;
       column = at->column;
+      startRow_ = at->row;
     }
   }
   screen_ = Screen(row, column);
@@ -52,9 +78,8 @@ void Console::OpenConsole() {
     int rows, columns;
     TerminalSize(screenFd_, rows, columns);
     renderer_.SetSize(rows, columns);
+    renderer_.Assume(screen_);
   }
-  presentedVersion_ = screen_.version();
-  presentedHidden_ = false;
 }
 
 void Console::OpenModelOnly() {
@@ -66,9 +91,9 @@ void Console::CloseConsole() {
   if (!open_) return;
   open_ = false;
   Present();
-  if (screenFd_ >= 0) {
+  if (screenFd_ >= 0 && screen_.state().cursorHidden) {
     std::string out;
-    renderer_.Close(screen_, out);
+    renderer_.Leave(screen_, out);
     WriteAll(screenFd_, out);
   }
   guard_.reset();
@@ -82,14 +107,23 @@ void Console::Present() {
     WriteAll(1, redirected_);  // a standard output that went away is no reason to stop
     redirected_.clear();
   }
-  if (screenFd_ < 0) return;
-  if (screen_.version() == presentedVersion_ && screen_.state().cursorHidden == presentedHidden_) {
+  if (screenFd_ < 0) {
+    screen_.ClearChanges();
     return;
   }
-  std::string out;
-  renderer_.Present(screen_, out);
-  presentedVersion_ = screen_.version();
-  presentedHidden_ = screen_.state().cursorHidden;
+  std::string out = std::move(pending_);
+  pending_.clear();
+  if (takeoverDue_) {
+    // The first clear: what the terminal shows goes up into its scrollback, all of it when
+    // where its cursor stood is not known.
+    takeoverDue_ = false;
+    renderer_.ScrollOut(startRow_ > 0 ? std::min(startRow_, renderer_.rows()) : renderer_.rows(),
+                        out);
+    renderer_.Redraw(screen_, out);
+  } else if (screen_.state().cursorHidden) {
+    renderer_.Present(screen_, out);
+  }
+  screen_.ClearChanges();
   if (!out.empty() && !WriteAll(screenFd_, out)) {
     // A terminal that cannot be written to is gone: the run ends as EndProgram does.
     screenFd_ = -1;
@@ -98,19 +132,26 @@ void Console::Present() {
 }
 
 void Console::Redraw() {
+  Present();
   if (screenFd_ < 0) return;
   int rows, columns;
   TerminalSize(screenFd_, rows, columns);
   renderer_.SetSize(rows, columns);
-  presentedVersion_ = ~0ull;
-  Present();
+  if (!takenOver_) return;  // the terminal keeps what it shows
+  // A resized terminal re-wraps what it shows: clear it all before drawing again.
+  std::string out;
+  renderer_.Redraw(screen_, out);
+  if (!WriteAll(screenFd_, out)) {
+    screenFd_ = -1;
+    requests_.RecordTerminalGone();
+  }
 }
 
 void Console::StopHere() {
   Present();
-  if (screenFd_ >= 0) {
+  if (screenFd_ >= 0 && screen_.state().cursorHidden) {
     std::string out;
-    renderer_.Close(screen_, out);
+    renderer_.Leave(screen_, out);
     WriteAll(screenFd_, out);
   }
   guard_->Stop();
@@ -164,6 +205,7 @@ void Console::Wait(Done done, int input) {
 
 Status Console::ClearScreen() {
   screen_.ClearScreen();
+  if (!takenOver_) takenOver_ = takeoverDue_ = true;
   return Status();
 }
 
@@ -240,6 +282,8 @@ void Console::WriteText(std::string_view text) {
     redirected_ += text;
     return;
   }
+  // Before the first clear the text goes where the terminal's own cursor stands.
+  if (!takenOver_ && screenFd_ >= 0) pending_ += text;
   for (char c : text) screen_.WriteConsoleChar(c);
 }
 

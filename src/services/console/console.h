@@ -6,6 +6,12 @@
 // every end, and at each tick of a 10 ms clock while the program runs. OpenConsole takes the
 // terminal over through a TerminalGuard; CloseConsole gives everything back and may run twice.
 //
+// Until the program first clears the screen the terminal keeps what it shows, and plain
+// console text goes where the terminal's cursor stands, among the shell's lines; the cursor
+// stays shown until the first screen operation. At that first clear what the terminal shows
+// is scrolled up into its scrollback and the display is cleared. At the end the screen stays,
+// and the cursor goes to a clean line below everything written.
+//
 // With standard output not a terminal, texts go there as plain characters (line ends as CR LF)
 // while screen operations act on /dev/tty, or on the model alone when there is none. With
 // standard input not a terminal, PollKey reads its bytes, waiting for one, and throws
@@ -27,6 +33,10 @@
 #include "services/unique_fd.h"
 
 namespace drospikr {
+
+// Why the terminal cannot show the screen, as the one line to print; empty when it can (or
+// when there is no terminal at all). Touches nothing.
+std::string TerminalRefusal();
 
 class Console {
  public:
@@ -102,11 +112,13 @@ class Console {
   UniqueFd tty_;  // /dev/tty, when the standard streams are not both the terminal
   bool open_ = false;
   bool stdinIsConsole_ = true, stdoutIsConsole_ = true;
-  int screenFd_ = -1;  // the terminal the screen is drawn on; -1: model only
-  uint64_t presentedVersion_ = ~0ull;
-  bool presentedHidden_ = false;
-  std::string redirected_;  // text for redirected standard output, not yet written
-  int outColumn_ = 1;       // column of redirected standard output
+  int screenFd_ = -1;         // the terminal the screen is drawn on; -1: model only
+  int startRow_ = 0;          // the host cursor's row at start, unclamped; 0: not known
+  bool takenOver_ = false;    // the program cleared the screen: the display is the model's
+  bool takeoverDue_ = false;  // and the display has not yet been cleared for it
+  std::string pending_;       // plain text for the terminal before the first clear, not yet written
+  std::string redirected_;    // text for redirected standard output, not yet written
+  int outColumn_ = 1;         // column of redirected standard output
 };
 
 }  // namespace drospikr

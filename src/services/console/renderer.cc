@@ -1,6 +1,7 @@
 #include "services/console/renderer.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace drospikr {
 
@@ -11,9 +12,14 @@ int SgrForeground(int pcColour) {
 }
 
 void Renderer::SetSize(int rows, int columns) {
+  if (rows <= 0 || columns <= 0) rows = kRows, columns = kColumns;
   rows_ = rows;
   columns_ = columns;
-  Invalidate();
+}
+
+void Renderer::Assume(const Screen& screen) {
+  for (int i = 0; i < kCells; ++i) shown_[i] = screen.At(i / kColumns + 1, i % kColumns + 1);
+  valid_ = true;
 }
 
 void Renderer::Invalidate() {
@@ -24,9 +30,35 @@ void Renderer::Invalidate() {
 
 void Renderer::MoveTo(int row, int column, std::string& out) {
   if (row == row_ && column == column_) return;
-  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  out += "\x1b[";
+  out += std::to_string(row);
+  out += ';';
+  out += std::to_string(column);
+  out += 'H';
   row_ = row;
   column_ = column;
+}
+
+void Renderer::Draw(const Screen& screen, int index, std::string& out) {
+  int row = index / kColumns + 1, column = index % kColumns + 1;
+  if (row > rows_ || column > columns_) return;  // it does not fit: not shown, not known
+  const Cell& cell = screen.At(row, column);
+  Cell& shown = shown_[index];
+  if (valid_ && shown == cell) return;
+  MoveTo(row, column, out);
+  if (cell.attribute != attribute_) {
+    int a = cell.attribute;
+    out += "\x1b[0;";
+    out += std::to_string(SgrForeground(a & 15));
+    out += ';';
+    out += std::to_string(40 + SgrForeground((a >> 4) & 7) - 30);  // background always set
+    out += (a & 0x80) ? ";5m" : "m";
+    attribute_ = a;
+  }
+  out += (cell.character >= 32 && cell.character <= 126) ? static_cast<char>(cell.character) : '?';
+  shown = cell;
+  // After the last column the terminal's cursor waits to wrap: its place is unknown.
+  if (++column_ > columns_) row_ = column_ = -1;
 }
 
 void Renderer::Present(const Screen& screen, std::string& out) {
@@ -34,36 +66,46 @@ void Renderer::Present(const Screen& screen, std::string& out) {
     out += "\x1b[?25l";
     cursorHidden_ = true;
   }
-  int rows = std::min(rows_, kRows), columns = std::min(columns_, kColumns);
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= columns; ++c) {
-      const Cell& cell = screen.At(r, c);
-      Cell& shown = shown_[r - 1][c - 1];
-      if (valid_ && shown == cell) continue;
-      MoveTo(r, c, out);
-      if (cell.attribute != attribute_) {
-        int a = cell.attribute;
-        out += "\x1b[0;" + std::to_string(SgrForeground(a & 15)) + ";" +
-               std::to_string(40 + SgrForeground((a >> 4) & 7) - 30) + ((a & 0x80) ? ";5m" : "m");
-        attribute_ = a;
-      }
-      char ch = static_cast<char>(cell.character);
-      out += (cell.character >= 32 && cell.character <= 126) ? ch : '?';
-      shown = cell;
-      // After the last column the terminal's cursor waits to wrap: its place is unknown.
-      if (++column_ > columns_) row_ = column_ = -1;
-    }
+  if (!valid_) {
+    for (int i = 0; i < kCells; ++i) Draw(screen, i, out);
+    valid_ = true;
+    return;
   }
-  valid_ = true;
+  std::vector<uint16_t> changed = screen.changes();
+  std::sort(changed.begin(), changed.end());  // row by row: the fewest cursor moves
+  for (uint16_t index : changed) Draw(screen, index, out);
 }
 
-void Renderer::Close(const Screen& screen, std::string& out) {
-  int row = std::min<int>(screen.state().cursorRow, rows_);
-  int column = std::min<int>({screen.state().cursorColumn, kColumns, columns_});
-  row_ = column_ = -1;
-  MoveTo(row, column, out);
-  out += "\x1b[0m\x1b[?25h";
+void Renderer::Redraw(const Screen& screen, std::string& out) {
+  out += "\x1b[0m\x1b[H\x1b[2J";
+  Invalidate();
+  Present(screen, out);
+}
+
+void Renderer::ScrollOut(int lines, std::string& out) {
+  row_ = -1;
+  MoveTo(rows_, 1, out);
+  out.append(static_cast<size_t>(std::max(lines, 0)), '\n');
+}
+
+int Renderer::EndRow(const Screen& screen) {
+  const ConsoleState& s = screen.state();
+  return std::max(screen.LastRowInUse() + 1, s.cursorRow + (s.cursorColumn > 1 ? 1 : 0));
+}
+
+void Renderer::Leave(const Screen& screen, std::string& out) {
+  int row = EndRow(screen);
+  row_ = -1;
+  out += "\x1b[0m";
+  if (row > rows_) {
+    MoveTo(rows_, 1, out);
+    out += '\n';
+  } else {
+    MoveTo(row, 1, out);
+  }
+  out += "\x1b[?25h";
   attribute_ = -1;
+  row_ = column_ = -1;
   cursorHidden_ = false;
 }
 

@@ -1,8 +1,9 @@
 // Turns the screen model into the escape sequences that make a terminal show it.
 //
 // The renderer remembers what the terminal shows, the colour last sent and where the
-// terminal's cursor stands, so an update sends only the cells that differ and repeats no colour
-// or cursor move. It builds the bytes of an update in one string and never writes itself.
+// terminal's cursor stands, so an update sends only the cells that changed and repeats no colour
+// or cursor move. The screen sits in the terminal's top-left corner; cells that do not fit are
+// not drawn. It builds the bytes of an update in one string and never writes itself.
 #ifndef DROSPIKR_SERVICES_CONSOLE_RENDERER_H_
 #define DROSPIKR_SERVICES_CONSOLE_RENDERER_H_
 
@@ -18,22 +19,40 @@ int SgrForeground(int pcColour);
 
 class Renderer {
  public:
-  // The terminal's size; only the cells of the 80x25 screen that fit are drawn.
+  // The terminal's size; one that reports 0 by 0 counts as 25 by 80. Cells that came to fit
+  // are drawn at the next Redraw.
   void SetSize(int rows, int columns);
-  // Forgets what the terminal shows, so that the next update draws every cell.
+  int rows() const { return rows_; }
+  // Takes the terminal to show `screen` as it is: before the program's first clear the
+  // terminal keeps what it shows, and only cells the program changes are drawn over it.
+  void Assume(const Screen& screen);
+  // Forgets what the terminal shows: the next Present draws every cell that fits.
   void Invalidate();
-  // Appends to `out` what makes the terminal show `screen`; hides the cursor once the screen
-  // model says so.
+  // Appends what makes the terminal show `screen`: the cells in its list of changes (every
+  // cell after Invalidate); hides the cursor once the model says so.
   void Present(const Screen& screen, std::string& out);
-  // Appends the cursor placed where the model's stands, shown, with attributes reset.
-  void Close(const Screen& screen, std::string& out);
+  // The whole display cleared, then the screen drawn in full: after a resize or a stop, and
+  // when the program first clears the screen.
+  void Redraw(const Screen& screen, std::string& out);
+  // What the terminal shows scrolled up into its scrollback: `lines` line feeds from its last
+  // row.
+  void ScrollOut(int lines, std::string& out);
+  // Gives the terminal back: attributes reset, the cursor shown at column 1 of EndRow, or, past
+  // the terminal's last row, on a fresh last row after one line feed there.
+  void Leave(const Screen& screen, std::string& out);
+
+  // The first row below every row that holds a character other than a blank, and not above
+  // the model's cursor (below it when the cursor is past column 1): where the shell's prompt
+  // starts on a clean line and covers nothing.
+  static int EndRow(const Screen& screen);
 
  private:
   void MoveTo(int row, int column, std::string& out);
+  void Draw(const Screen& screen, int index, std::string& out);
 
-  int rows_ = 24, columns_ = 80;
+  int rows_ = 25, columns_ = 80;
   bool valid_ = false;
-  std::array<std::array<Cell, kColumns>, kRows> shown_{};
+  std::array<Cell, kCells> shown_{};
   int attribute_ = -1;          // last attribute sent; -1 unknown
   int row_ = -1, column_ = -1;  // where the terminal's cursor is; -1 unknown
   bool cursorHidden_ = false;

@@ -14,43 +14,48 @@ int DrawnCells(const std::string& out) {
       if (i == std::string::npos) break;
       continue;
     }
-    ++cells;
+    if (out[i] != '\n') ++cells;
   }
   return cells;
+}
+
+// One bringing-up-to-date, as the console makes it.
+std::string Update(Renderer& renderer, Screen& screen) {
+  std::string out;
+  renderer.Present(screen, out);
+  screen.ClearChanges();
+  return out;
 }
 
 TEST(Renderer, FirstUpdateDrawsWhatFitsThenOnlyChangedCells) {
   Screen screen;
   Renderer renderer;
-  renderer.SetSize(25, 80);
   screen.ClearScreen();
-  std::string first;
-  renderer.Present(screen, first);
+  std::string first = Update(renderer, screen);
   EXPECT_EQ(DrawnCells(first), 25 * 80);
   EXPECT_NE(first.find("\x1b[?25l"), std::string::npos);  // the cursor hidden once
 
   EXPECT_TRUE(screen.SetForeground(12).ok());
   EXPECT_TRUE(screen.Locate(13, 5).ok());
   screen.WriteItem("ab");
-  std::string second;
-  renderer.Present(screen, second);
   // One move, one colour, two characters; nothing else is sent.
-  EXPECT_EQ(second, "\x1b[13;5H\x1b[0;91;40mab");
-
-  std::string third;
-  renderer.Present(screen, third);
-  EXPECT_EQ(third, "");
+  EXPECT_EQ(Update(renderer, screen), "\x1b[13;5H\x1b[0;91;40mab");
+  EXPECT_EQ(Update(renderer, screen), "");
+  // A cell written again with the value it has is no change.
+  EXPECT_TRUE(screen.Locate(13, 5).ok());
+  screen.WriteItem("ab");
+  EXPECT_EQ(Update(renderer, screen), "");
 }
 
-TEST(Renderer, SmallerTerminalGetsOnlyTheCellsThatFit) {
+TEST(Renderer, ASmallerTerminalGetsOnlyTheCellsThatFit) {
   Screen screen;
   Renderer renderer;
-  renderer.SetSize(24, 60);
+  renderer.SetSize(20, 60);
   screen.ClearScreen();
-  std::string out;
-  renderer.Present(screen, out);
-  EXPECT_EQ(DrawnCells(out), 24 * 60);
-  EXPECT_EQ(out.find("\x1b[25;"), std::string::npos);
+  std::string out = Update(renderer, screen);
+  EXPECT_EQ(DrawnCells(out), 20 * 60);
+  EXPECT_EQ(out.find("\x1b[21;"), std::string::npos);
+  EXPECT_EQ(out.find(";61H"), std::string::npos);
 }
 
 TEST(Renderer, ColoursFollowThePcPaletteAndBlink) {
@@ -65,42 +70,102 @@ TEST(Renderer, ColoursFollowThePcPaletteAndBlink) {
   for (const Case& c : cases) {
     Screen screen;
     Renderer renderer;
-    EXPECT_TRUE(
-        screen.SetForeground(3).ok());  // blanks in cyan, so that every case's colour is a change
+    EXPECT_TRUE(screen.SetForeground(3).ok());  // blanks in cyan: every case's colour differs
     screen.ClearScreen();
-    std::string ignored;
-    renderer.Present(screen, ignored);
+    Update(renderer, screen);
     EXPECT_TRUE(screen.SetForeground(c.colour).ok());
     EXPECT_TRUE(screen.Locate(2, 2).ok());
     screen.WriteItem("x");
-    std::string out;
-    renderer.Present(screen, out);
+    std::string out = Update(renderer, screen);
     EXPECT_NE(out.find(std::string(c.sgr) + "x"), std::string::npos) << c.colour << ": " << out;
   }
 }
 
-TEST(Renderer, CloseShowsTheCursorWhereTheModelsStands) {
-  Screen screen;
+TEST(Renderer, BeforeTheFirstClearOnlyCellsTheProgramChangesAreDrawn) {
+  Screen screen(5, 1);
   Renderer renderer;
-  screen.ClearScreen();
-  EXPECT_TRUE(screen.Locate(20, 1).ok());
-  std::string out;
-  renderer.Present(screen, out);
-  out.clear();
-  renderer.Close(screen, out);
-  EXPECT_EQ(out, "\x1b[20;1H\x1b[0m\x1b[?25h");
+  renderer.Assume(screen);
+  EXPECT_TRUE(screen.Locate(2, 3).ok());
+  screen.WriteItem("hi");
+  std::string out = Update(renderer, screen);
+  EXPECT_EQ(DrawnCells(out), 2);
 }
 
-TEST(Renderer, InvalidateDrawsEverythingAgain) {
+TEST(Renderer, RedrawClearsTheWholeDisplayThenDrawsEveryCell) {
   Screen screen;
   Renderer renderer;
+  renderer.SetSize(50, 132);
   screen.ClearScreen();
+  Update(renderer, screen);
   std::string out;
-  renderer.Present(screen, out);
-  renderer.Invalidate();
-  out.clear();
-  renderer.Present(screen, out);
-  EXPECT_EQ(DrawnCells(out), 24 * 80);  // the default size before any is set
+  renderer.Redraw(screen, out);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(DrawnCells(out), 25 * 80);
+}
+
+TEST(Renderer, ScrollOutFeedsLinesFromTheLastRow) {
+  Renderer renderer;
+  renderer.SetSize(30, 100);
+  std::string out;
+  renderer.ScrollOut(3, out);
+  EXPECT_EQ(out, "\x1b[30;1H\n\n\n");
+}
+
+// Screens for the end row: text put on rows, then the cursor placed.
+struct EndCase {
+  const char* what;
+  std::vector<std::pair<int, std::string>> rows;  // row, text from column 1
+  int colour;
+  int cursorRow, cursorColumn;
+  int endRow;
+};
+
+TEST(Renderer, TheEndRowLiesBelowEverythingWrittenAndNotAboveTheCursor) {
+  EndCase cases[] = {
+      {"nothing written", {}, 7, 1, 1, 1},
+      {"the summary: its prompt, then the cursor below", {{19, "Press Any Key"}}, 10, 20, 1, 20},
+      {"the credit line below the cursor", {{3, "banner"}, {23, "credit"}}, 15, 6, 1, 24},
+      {"a cursor past column 1 goes one row down", {{12, ".. Done"}}, 9, 20, 5, 21},
+      {"black on black still counts", {{18, "Keep it up! ;-)"}}, 0, 10, 1, 19},
+      {"text on row 25 is past the screen", {{25, "x"}}, 7, 3, 1, 26},
+  };
+  for (const EndCase& c : cases) {
+    Screen screen;
+    screen.ClearScreen();
+    EXPECT_TRUE(screen.SetForeground(c.colour).ok());
+    for (const auto& [row, text] : c.rows) {
+      EXPECT_TRUE(screen.Locate(row, 1).ok());
+      screen.WriteItem(text);
+    }
+    EXPECT_TRUE(screen.Locate(c.cursorRow, c.cursorColumn).ok());
+    EXPECT_EQ(Renderer::EndRow(screen), c.endRow) << c.what;
+  }
+}
+
+TEST(Renderer, LeaveShowsTheCursorOnACleanLineWithAttributesReset) {
+  struct Case {
+    int terminalRows;
+    int textRow;
+    const char* out;
+  } cases[] = {
+      {25, 19, "\x1b[0m\x1b[20;1H\x1b[?25h"},
+      {25, 25, "\x1b[0m\x1b[25;1H\n\x1b[?25h"},  // one line feed from the last row
+      {24, 24, "\x1b[0m\x1b[24;1H\n\x1b[?25h"},
+      {50, 25, "\x1b[0m\x1b[26;1H\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    Renderer renderer;
+    renderer.SetSize(c.terminalRows, 80);
+    screen.ClearScreen();
+    EXPECT_TRUE(screen.Locate(c.textRow, 1).ok());
+    screen.WriteItem("x");
+    EXPECT_TRUE(screen.Locate(1, 1).ok());
+    Update(renderer, screen);
+    std::string out;
+    renderer.Leave(screen, out);
+    EXPECT_EQ(out, c.out) << c.terminalRows << " rows, text on " << c.textRow;
+  }
 }
 
 }  // namespace

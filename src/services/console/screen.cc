@@ -1,7 +1,6 @@
 #include "services/console/screen.h"
 
 #include "services/error_codes.h"
-#include "services/raised.h"
 
 namespace drospikr {
 
@@ -17,6 +16,30 @@ Screen::Screen(int startRow, int startColumn) {
   state_.cursorRow = static_cast<uint8_t>(startRow < 1 ? 1 : startRow);
   state_.cursorColumn =
       static_cast<uint8_t>(startColumn < 1 || startColumn > kColumns ? 1 : startColumn);
+  changes_.reserve(kCells);
+}
+
+void Screen::Put(int index, Cell value) {
+  if (cells_[index] == value) return;  // a cell that keeps its value is no change
+  cells_[index] = value;
+  if (!changed_[index]) {
+    changed_[index] = true;
+    changes_.push_back(static_cast<uint16_t>(index));
+  }
+}
+
+void Screen::ClearChanges() {
+  for (uint16_t index : changes_) changed_[index] = false;
+  changes_.clear();
+}
+
+int Screen::LastRowInUse() const {
+  for (int row = kRows; row >= 1; --row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (At(row, column).character != ' ') return row;
+    }
+  }
+  return 0;
 }
 
 void Screen::BeginOperation() {
@@ -29,10 +52,9 @@ void Screen::BeginOperation() {
 
 void Screen::ClearScreen() {
   BeginOperation();
-  for (auto& row : cells_) row.fill(Cell{' ', state_.textAttribute});
+  for (int i = 0; i < kCells; ++i) Put(i, Cell{' ', state_.textAttribute});
   state_.cursorRow = 1;
   state_.cursorColumn = 1;
-  ++version_;
 }
 
 Status Screen::SetScreenMode(int mode) {
@@ -63,21 +85,24 @@ Status Screen::Locate(int row, int column) {
 void Screen::WriteItem(std::string_view text) {
   BeginOperation();
   if (text.empty()) return;
-  if (ItemNeedsNewRow(state_.cursorColumn, text.size())) EndLine();
-  for (char c : text) PutCell(c, false);
+  if (ItemNeedsNewRow(state_.cursorColumn, text.size())) NewLine();
+  for (char c : text) PutCharacter(c, false);
 }
 
-void Screen::PutCell(char c, bool keepAttribute) {
-  if (state_.cursorColumn > kColumns) EndLine();
-  Cell& cell = cells_[state_.cursorRow - 1][state_.cursorColumn - 1];
-  cell.character = static_cast<uint8_t>(c);
-  if (!keepAttribute) cell.attribute = state_.textAttribute;
+void Screen::PutCharacter(char c, bool keepAttribute) {
+  if (state_.cursorColumn > kColumns) NewLine();
+  int index = Index(state_.cursorRow, state_.cursorColumn);
+  Put(index, Cell{static_cast<uint8_t>(c),
+                  keepAttribute ? cells_[index].attribute : state_.textAttribute});
   ++state_.cursorColumn;
-  ++version_;
 }
 
 void Screen::EndLine() {
   BeginOperation();
+  NewLine();
+}
+
+void Screen::NewLine() {
   state_.cursorColumn = 1;
   if (state_.cursorRow < kScrollRows) {
     ++state_.cursorRow;
@@ -88,22 +113,22 @@ void Screen::EndLine() {
 }
 
 void Screen::WriteConsoleChar(char c) {
-  BeginOperation();
   if (c == '\r') {
     state_.cursorColumn = 1;
   } else if (c == '\n') {
     uint8_t column = state_.cursorColumn;
-    EndLine();
+    NewLine();
     state_.cursorColumn = column > kColumns ? 1 : column;
   } else {
-    PutCell(c, true);
+    PutCharacter(c, true);
   }
 }
 
 void Screen::ScrollUp() {
-  for (int r = 0; r + 1 < kScrollRows; ++r) cells_[r] = cells_[r + 1];
-  cells_[kScrollRows - 1].fill(Cell{' ', state_.textAttribute});
-  ++version_;
+  for (int i = 0; i < (kScrollRows - 1) * kColumns; ++i) Put(i, cells_[i + kColumns]);
+  for (int c = 1; c <= kColumns; ++c) {
+    Put(Index(kScrollRows, c), Cell{' ', state_.textAttribute});
+  }
 }
 
 }  // namespace drospikr

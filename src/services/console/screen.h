@@ -2,13 +2,16 @@
 //
 // This is the truth of what the program wrote; the terminal only shows it. The model never
 // touches a file descriptor. An argument out of range raises code 5 and changes nothing. Rows
-// and columns count from 1.
+// and columns count from 1. It lists the cells that changed, so that bringing a terminal up to
+// date costs in proportion to what changed.
 #ifndef DROSPIKR_SERVICES_CONSOLE_SCREEN_H_
 #define DROSPIKR_SERVICES_CONSOLE_SCREEN_H_
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "services/raised.h"
 
@@ -17,6 +20,7 @@ namespace drospikr {
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 constexpr int kScrollRows = 24;  // rows 1 to 24 scroll; row 25 never moves
+constexpr int kCells = kRows * kColumns;
 
 struct Cell {
   uint8_t character = ' ';
@@ -30,7 +34,7 @@ struct ConsoleState {
   uint8_t foreground = 7;    // 0 to 31; 16 and up blink
   uint8_t background = 0;
   uint8_t textAttribute = 7;
-  bool cursorHidden = false;
+  bool cursorHidden = false;  // true from the first screen operation on
 };
 
 // True when an item of `length` characters must start on the next row: it does not fit in
@@ -43,6 +47,7 @@ class Screen {
   // cursor on row 25 is kept on row 24 and scrolls the region once at the first operation.
   explicit Screen(int startRow = 1, int startColumn = 1);
 
+  // The screen operations; each is the first screen operation when none came before.
   void ClearScreen();
   // Only mode 0, the colour text screen this already is, is valid; it changes nothing.
   Status SetScreenMode(int mode);
@@ -51,24 +56,32 @@ class Screen {
   // Writes one item at the cursor, first moving to the next row when it does not fit.
   void WriteItem(std::string_view text);
   void EndLine();
-  // Plain console output, one character at a time: CR and LF move the cursor; other
-  // characters keep the attribute the cell already has.
+  // Plain console text, no screen operation: one character at a time, CR and LF move the
+  // cursor, other characters keep the attribute the cell already has.
   void WriteConsoleChar(char c);
 
-  const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
   const ConsoleState& state() const { return state_; }
-  // Counts every change of the cells, so that a renderer can tell when to look.
-  uint64_t version() const { return version_; }
+  // The cells (row * 80 + column, from 0) whose value changed since ClearChanges, each once.
+  const std::vector<uint16_t>& changes() const { return changes_; }
+  void ClearChanges();
+  // The last row holding a character other than a blank; 0 when none does.
+  int LastRowInUse() const;
+
+  static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
 
  private:
   void BeginOperation();
-  void PutCell(char c, bool keepAttribute);
+  void Put(int index, Cell value);
+  void PutCharacter(char c, bool keepAttribute);
+  void NewLine();
   void ScrollUp();
 
-  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  std::array<Cell, kCells> cells_{};
   ConsoleState state_;
   bool scrollPending_ = false;
-  uint64_t version_ = 0;
+  std::bitset<kCells> changed_;
+  std::vector<uint16_t> changes_;
 };
 
 }  // namespace drospikr

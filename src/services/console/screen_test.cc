@@ -193,12 +193,31 @@ TEST(Screen, StartOnRow25KeepsRow24AndScrollsAtTheFirstOperation) {
   EXPECT_EQ(s.state().cursorRow, 24);
   EXPECT_EQ(s.state().cursorColumn, 7);
   EXPECT_FALSE(s.state().cursorHidden);
-  uint64_t before = s.version();
+  s.WriteConsoleChar('x');  // plain text is no screen operation: nothing scrolls yet
+  EXPECT_EQ(s.At(24, 7).character, 'x');
+  EXPECT_FALSE(s.state().cursorHidden);
   EXPECT_TRUE(s.Locate(24, 7).ok());
   EXPECT_TRUE(s.state().cursorHidden);
-  EXPECT_GT(s.version(), before);  // the region was scrolled once
+  EXPECT_EQ(s.At(23, 7).character, 'x');  // the region was scrolled once
   EXPECT_TRUE(s.Locate(3, 3).ok());
-  EXPECT_EQ(s.version(), before + 1);  // and only once
+  EXPECT_EQ(s.At(23, 7).character, 'x');  // and only once
+}
+
+TEST(Screen, ListsEachChangedCellOnceAndNoCellThatKeptItsValue) {
+  Screen s;
+  s.ClearScreen();  // blanks in white on black over blanks in white on black: no change
+  EXPECT_TRUE(s.changes().empty());
+  EXPECT_TRUE(s.Locate(3, 5).ok());
+  s.WriteItem("ab");
+  EXPECT_TRUE(s.Locate(3, 5).ok());
+  s.WriteItem("aX");  // "a" again: the same value
+  EXPECT_EQ(s.changes(), (std::vector<uint16_t>{2 * 80 + 4, 2 * 80 + 5}));
+  s.ClearChanges();
+  EXPECT_TRUE(s.changes().empty());
+  EXPECT_TRUE(s.SetForeground(2).ok());
+  EXPECT_TRUE(s.Locate(3, 5).ok());
+  s.WriteItem("a");  // same character, new colour: a change
+  EXPECT_EQ(s.changes(), std::vector<uint16_t>{2 * 80 + 4});
 }
 
 TEST(Screen, ConsoleTextKeepsCellColoursAndFollowsCarriageReturnAndLineFeed) {

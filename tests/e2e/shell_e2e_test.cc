@@ -1,0 +1,248 @@
+// The program among the shell's lines: arguments, terminals it refuses, the shell's earlier
+// output kept in the scrollback, the prompt on a clean line afterwards, larger terminals, and
+// keys typed before it starts.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <functional>
+
+#include "e2e/fixture.h"
+#include "e2e/terminal_session.h"
+
+namespace drospikr::e2e {
+namespace {
+
+const char kBanner[] = "Visit Fernwik Corporation @ www.fernwik.example";
+const char kCredit[] = "Drossentar belongs to its makers; this free helper files its screenshots.";
+const char kSummaryPrompt[] = "Press Any Key(tm) to continue.";
+const char kFinalPrompt[] = "Hit any key to return to system";
+
+void Batch(const TempFolder& t) {
+  t.File("shot001.bmp");
+  t.Folder("pics/001");
+}
+
+std::string Screen(const TerminalSession& s, int rows) {
+  std::string text;
+  for (int r = 1; r <= rows; ++r) text += Trimmed(s.Row(r)) + "\n";
+  return text;
+}
+
+TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefusedTouchingNothing) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* shown;  // on the terminal (standard output)
+    const char* error;  // standard error
+  } cases[] = {
+      {{"-h"}, 0, "Exit status:", ""},
+      {{"--help"}, 0, "The manual: man drospikr", ""},
+      {{"-V"}, 0, "drospikr " DROSPIKR_VERSION, ""},
+      {{"--version"}, 0, "drospikr " DROSPIKR_VERSION, ""},
+      {{"-x"}, 2, "", "drospikr: takes no arguments (see drospikr --help)\n"},
+      {{"pics"}, 2, "", "drospikr: takes no arguments (see drospikr --help)\n"},
+      {{"--help", "extra"}, 2, "", "drospikr: takes no arguments (see drospikr --help)\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    Batch(t);
+    std::vector<std::string> before = t.Tree();
+    TempFolder logs;
+    SessionOptions options = OptionsFor(t.path());
+    options.arguments = c.arguments;
+    options.stderrFile = logs / "err";
+    TerminalSession s(options);
+    EXPECT_EQ(s.WaitForExit(), c.status) << c.arguments[0];
+    EXPECT_EQ(t.Tree(), before) << c.arguments[0];
+    EXPECT_EQ(logs.Read("err"), c.error) << c.arguments[0];
+    std::string shown = Screen(s, 25);
+    if (*c.shown) {
+      EXPECT_NE(shown.find(c.shown), std::string::npos) << c.arguments[0] << shown;
+    } else {
+      EXPECT_EQ(shown, std::string(25, '\n')) << c.arguments[0];
+    }
+    EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore())) << c.arguments[0];
+    EXPECT_TRUE(s.cursorVisible()) << c.arguments[0];
+  }
+}
+
+TEST(Refused, ATerminalTooSmallOrWithoutCursorAddressingTouchesNothing) {
+  struct Case {
+    const char* what;
+    int rows, columns;
+    std::string term;
+    const char* error;
+  } cases[] = {
+      {"60x20", 20, 60, "xterm",
+       "drospikr: needs a terminal of at least 80x24 (this one is 60x20)\n"},
+      {"79 columns", 30, 79, "xterm",
+       "drospikr: needs a terminal of at least 80x24 (this one is 79x30)\n"},
+      {"23 rows", 23, 100, "xterm",
+       "drospikr: needs a terminal of at least 80x24 (this one is 100x23)\n"},
+      {"TERM=dumb", 25, 80, "dumb",
+       "drospikr: needs a terminal with cursor addressing (TERM=dumb)\n"},
+      {"no TERM", 25, 80, "-",
+       "drospikr: needs a terminal with cursor addressing (TERM is not set)\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    Batch(t);
+    std::vector<std::string> before = t.Tree();
+    TempFolder logs;
+    SessionOptions options = OptionsFor(t.path());
+    options.rows = c.rows;
+    options.columns = c.columns;
+    options.term = c.term;
+    options.stderrFile = logs / "err";
+    options.shellLines = "$ drospikr\r\n";
+    TerminalSession s(options);
+    EXPECT_EQ(s.WaitForExit(), 2) << c.what;
+    EXPECT_EQ(logs.Read("err"), c.error) << c.what;
+    EXPECT_EQ(t.Tree(), before) << c.what;
+    EXPECT_EQ(Screen(s, c.rows), "$ drospikr\n" + std::string(c.rows - 1, '\n')) << c.what;
+    EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore())) << c.what;
+  }
+}
+
+TEST(Scrollback, WhatTheTerminalShowedIsScrolledIntoTheScrollbackBeforeTheFirstDrawing) {
+  TempFolder t;
+  Batch(t);
+  SessionOptions options = OptionsFor(t.path());
+  for (int i = 1; i <= 40; ++i) options.shellLines += std::to_string(i) + "\r\n";
+  options.shellLines += "$ drospikr";
+  TerminalSession s(options);
+  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
+  // The shell's 40 lines and its command line, in order, none lost and none left on screen.
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 40; ++i) expected.push_back(std::to_string(i));
+  expected.push_back("$ drospikr");
+  std::vector<std::string> kept(
+      s.scrollback().begin(),
+      s.scrollback().begin() + std::min(s.scrollback().size(), expected.size()));
+  EXPECT_EQ(kept, expected);
+  EXPECT_EQ(Trimmed(s.Row(3)), kBanner);
+  for (int r : {2, 4, 8, 24, 25}) EXPECT_EQ(Trimmed(s.Row(r)), "") << r;
+  s.Send("x");
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST(EndCursor, TheShellsPromptAndNextOutputStartOnACleanLineBelowTheScreen) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempFolder&)> fixture;
+    int status;
+  } cases[] = {
+      {"after the summary", Batch, 0},
+      {"after the fatal report", [](const TempFolder& t) { t.File("shot001.bmp"); }, 1},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    c.fixture(t);
+    TerminalSession s(OptionsFor(t.path()));
+    ASSERT_TRUE(s.WaitUntil(
+        [&] {
+          std::string all = Screen(s, 25);
+          return all.find(kSummaryPrompt) != std::string::npos ||
+                 all.find(kFinalPrompt) != std::string::npos;
+        },
+        10000))
+        << c.what;
+    EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300)) << c.what;
+    s.Send("x");
+    EXPECT_EQ(s.WaitForExit(), c.status) << c.what;
+    std::string before = Screen(s, 23);
+    EXPECT_EQ(Trimmed(s.Row(23)), kCredit) << c.what;
+    EXPECT_EQ(s.cursorRow(), 24) << c.what;
+    EXPECT_EQ(s.cursorColumn(), 1) << c.what;
+    // The shell's prompt starts on a clean line and covers nothing of the screen.
+    vterm_input_write(s.emulator(), "$ date", 6);
+    EXPECT_EQ(Screen(s, 23), before) << c.what;
+    EXPECT_EQ(Trimmed(s.Row(24)), "$ date") << c.what;
+  }
+}
+
+TEST(LargerTerminal, OldTextBesideAndBelowTheScreenIsClearedAndAResizeLeavesNothingBehind) {
+  TempFolder t;
+  Batch(t);
+  SessionOptions options = OptionsFor(t.path());
+  options.rows = 50;
+  options.columns = 132;
+  for (int r = 1; r <= 49; ++r) options.shellLines += std::string(132, 'o');
+  options.shellLines += "$ drospikr";
+  TerminalSession s(options);
+  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
+  EXPECT_EQ(Trimmed(s.Row(3)), kBanner);
+  for (int r = 1; r <= 50; ++r) {
+    std::string row = s.Row(r);
+    ASSERT_EQ(Trimmed(row.substr(80)), "") << r;  // beside the screen
+    if (r > 25) {
+      ASSERT_EQ(Trimmed(row), "") << r;  // below it
+    }
+  }
+  // A resize: the terminal's re-wrapped leftovers are cleared before the screen comes back.
+  vterm_input_write(s.emulator(), "\x1b[40;90Hleftover", 16);
+  s.Resize(45, 120);
+  ASSERT_TRUE(s.WaitUntil([&] { return Trimmed(s.Row(40)) == ""; }, 5000));
+  EXPECT_EQ(Trimmed(s.Row(3)), kBanner);
+  EXPECT_EQ(Trimmed(s.Row(19)), kSummaryPrompt);
+  s.Send("x");
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_EQ(s.cursorRow(), 24);
+}
+
+TEST(TypedAhead, ABreakBeforeAnythingIsDrawnIsWrittenAmongTheShellsLinesWithTheCursorShown) {
+  TempFolder t;
+  t.File("shot001.bmp");
+  t.File("pics/001/shot001.bmp");
+  SessionOptions options = OptionsFor(t.path());
+  options.typedAhead = "\x1c";
+  options.shellLines = "one\r\ntwo\r\n$ drospikr\r\n";
+  TerminalSession s(options);
+  ASSERT_TRUE(s.WaitForText(5, kFinalPrompt));
+  EXPECT_EQ(Screen(s, 6), "one\ntwo\n$ drospikr\n*Break*\n" + std::string(kFinalPrompt) + "\n\n");
+  EXPECT_TRUE(s.cursorVisible());  // no screen operation ever happened
+  EXPECT_EQ(s.cursorRow(), 5);
+  EXPECT_EQ(s.cursorColumn(), 32);
+  EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300));
+  s.Send("x");
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_TRUE(s.scrollback().empty());  // nothing was scrolled away
+  EXPECT_EQ(s.cursorRow(), 6);
+  EXPECT_EQ(s.cursorColumn(), 1);
+  EXPECT_TRUE(t.Exists("shot001.bmp"));
+  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
+}
+
+TEST(TypedAhead, APauseHoldsBeforeAnythingIsDrawnAndTheKeyEndingItIsNotSeenByTheWalk) {
+  struct Case {
+    const char* what;
+    std::string release;
+  } cases[] = {
+      {"a letter ends the pause", "a"},
+      {"Ctrl+backslash during the pause only ends it", "\x1c"},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    t.File("shot001.bmp");
+    t.File("pics/001/shot001.bmp");  // a walk: the loop looks for a key on every pass
+    t.Folder("pics/002");
+    SessionOptions options = OptionsFor(t.path());
+    options.typedAhead = "\x13";
+    options.shellLines = "one\r\n$ drospikr\r\n";
+    TerminalSession s(options);
+    EXPECT_FALSE(s.WaitUntil([&] { return Trimmed(s.Row(3)) != ""; }, 400)) << c.what;
+    EXPECT_EQ(Screen(s, 3), "one\n$ drospikr\n\n") << c.what;  // held: nothing drawn
+    EXPECT_TRUE(s.cursorVisible()) << c.what;
+    s.Send(c.release);
+    ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << c.what;
+    EXPECT_EQ(Trimmed(s.Row(16)), "Moved 1 files.") << c.what;  // not halted by that key
+    EXPECT_EQ(Trimmed(s.Row(20)), "") << c.what;                // and no break
+    EXPECT_EQ(s.scrollback(), (std::vector<std::string>{"one", "$ drospikr", ""})) << c.what;
+    s.Send("x");
+    EXPECT_EQ(s.WaitForExit(), 0) << c.what;
+    EXPECT_TRUE(t.Exists("pics/002/shot001.bmp")) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace drospikr::e2e
