@@ -1,0 +1,260 @@
+// The utility against the floor of its job, side by side: each workload is made afresh in a
+// temporary folder before every run (not timed), both programs run alternated in an 80x25
+// pseudo-terminal that answers the cursor query and presses a key at the summary, and the
+// medians are printed with their ratio, the bytes sent to the terminal per moved file and per
+// walked sub-folder, the system calls per item (counted once by strace, when it is there) and
+// the peak memory.
+//
+//   drospikr_side_by_side FLOOR DROSPIKR [RUNS]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Workload {
+  const char* name;
+  const char* what;
+  int items;  // moved files, or walked sub-folders for the walk
+  const char* item;
+  std::function<void(const fs::path&)> make;
+};
+
+void File(const fs::path& path, const std::string& content = "BM") {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string Shot(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "shot%03d.bmp", n);
+  return name;
+}
+
+std::string Sub(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "pics/%03d", n);
+  return name;
+}
+
+const std::vector<Workload> kWorkloads = {
+    {"move999", "999 screenshots, an empty pics/001", 999, "moved file",
+     [](const fs::path& d) {
+       fs::create_directories(d / "pics/001");
+       for (int i = 1; i <= 999; ++i) File(d / Shot(i));
+     }},
+    {"walk998", "shot001.bmp; pics/001 to 998 hold it", 998, "walked sub-folder",
+     [](const fs::path& d) {
+       File(d / Shot(1));
+       for (int i = 1; i <= 998; ++i) {
+         fs::create_directories(d / Sub(i));
+         File(d / Sub(i) / Shot(1));
+       }
+     }},
+    {"create100", "100 screenshots; pics/001 to 099 each hold their own", 100, "moved file",
+     [](const fs::path& d) {
+       for (int i = 1; i <= 100; ++i) File(d / Shot(i));
+       for (int i = 1; i <= 99; ++i) {
+         fs::create_directories(d / Sub(i));
+         File(d / Sub(i) / Shot(i));
+       }
+     }},
+    {"move100big", "100 screenshots into a pics/001 of 50,000 other files", 100, "moved file",
+     [](const fs::path& d) {
+       fs::create_directories(d / "pics/001");
+       for (int i = 1; i <= 100; ++i) File(d / Shot(i));
+       for (int i = 1; i <= 50000; ++i) File(d / "pics/001" / ("old" + std::to_string(i) + ".bmp"));
+     }},
+};
+
+const Workload kEmpty = {"empty", "pics and no screenshot", 0, "", [](const fs::path& d) {
+                           fs::create_directories(d / "pics");
+                         }};
+
+double NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct Result {
+  double ms = 0;
+  long bytes = 0;    // sent to the terminal
+  long peakKb = 0;   // the program's peak resident memory
+};
+
+fs::path Fresh(const Workload& w) {
+  char pattern[] = "/tmp/drospikr-bench-XXXXXX";
+  fs::path dir = mkdtemp(pattern);
+  w.make(dir);
+  return dir;
+}
+
+// Runs `program` in `dir` in a pseudo-terminal; `prefix` goes before it on the command line.
+Result Run(const std::vector<std::string>& command, const fs::path& dir) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master, slave;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) std::exit(2);
+  double start = NowMs();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(master);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(slave);
+  // Readable once the child has ended: the end is seen at once, not at the next poll.
+  int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  Result r;
+  std::string tail;
+  bool keySent = false;
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    pollfd fds[2] = {{master, POLLIN, 0}, {exited, POLLIN, 0}};
+    poll(fds, exited >= 0 ? 2 : 1, exited >= 0 ? -1 : 1);
+    pollfd& p = fds[0];
+    if (p.revents & POLLIN) {
+      char buffer[65536];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) {
+        r.bytes += n;
+        tail.append(buffer, static_cast<size_t>(n));
+        if (tail.find("\x1b[6n") != std::string::npos) {
+          if (write(master, "\x1b[1;1R", 6) != 6) std::exit(2);
+          tail.erase(0, tail.find("\x1b[6n") + 4);
+        }
+        if (!keySent && tail.find("Press Any Key") != std::string::npos) {
+          if (write(master, "x", 1) != 1) std::exit(2);
+          keySent = true;
+        }
+        if (tail.size() > 64) tail.erase(0, tail.size() - 64);
+      }
+    }
+    if (wait4(pid, &status, WNOHANG, &usage) == pid) break;
+  }
+  r.ms = NowMs() - start;
+  if (exited >= 0) close(exited);
+  r.peakKb = usage.ru_maxrss;
+  close(master);
+  return r;
+}
+
+// System calls of one run, counted by strace; -1 when it cannot be run.
+long Syscalls(const std::string& program, const Workload& w) {
+  if (system("command -v strace >/dev/null 2>&1") != 0) return -1;
+  fs::path dir = Fresh(w);
+  fs::path log = dir.string() + ".strace";
+  Run({"/usr/bin/strace", "-f", "-c", "-o", log.string(), program}, dir);
+  std::ifstream in(log);
+  std::string line;
+  long calls = -1;
+  while (std::getline(in, line)) {
+    if (line.find(" total") == std::string::npos) continue;
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string x; fields >> x;) f.push_back(x);
+    if (f.size() >= 5) calls = std::stol(f[3]);
+  }
+  fs::remove_all(dir);
+  fs::remove(log);
+  return calls;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s FLOOR DROSPIKR [RUNS]\n", argv[0]);
+    return 2;
+  }
+  const std::string floor = fs::absolute(argv[1]), drospikr = fs::absolute(argv[2]);
+  const int runs = argc > 3 ? std::atoi(argv[3]) : 15;
+  std::printf("%ld cores; median of %d alternated runs in an 80x25 pseudo-terminal\n\n",
+              sysconf(_SC_NPROCESSORS_ONLN), runs);
+
+  auto once = [&](const std::string& program, const Workload& w) {
+    fs::path dir = Fresh(w);
+    Result r = Run({program}, dir);
+    fs::remove_all(dir);
+    return r;
+  };
+  Result emptyRun = once(drospikr, kEmpty);
+  long floorBase = Syscalls(floor, kEmpty), drospikrBase = Syscalls(drospikr, kEmpty);
+
+  std::printf("%-11s %9s %11s %6s %12s %21s %15s\n", "workload", "floor ms", "drospikr ms", "x",
+              "bytes/item", "syscalls/item f / d", "peak KB f / d");
+  {
+    // The fixed cost of a run: start, the screen, the end.
+    std::vector<double> f, d;
+    for (int i = 0; i < runs; ++i) {
+      f.push_back(once(floor, kEmpty).ms);
+      d.push_back(once(drospikr, kEmpty).ms);
+    }
+    std::printf("%-11s %9.2f %11.2f %6.2f\n", kEmpty.name, Median(f), Median(d),
+                Median(d) / Median(f));
+  }
+  for (const Workload& w : kWorkloads) {
+    std::vector<double> f, d;
+    long bytes = 0, floorKb = 0, drospikrKb = 0;
+    for (int i = 0; i < runs; ++i) {
+      bool floorFirst = i % 2 == 0;
+      Result a = once(floorFirst ? floor : drospikr, w);
+      Result b = once(floorFirst ? drospikr : floor, w);
+      const Result& fr = floorFirst ? a : b;
+      const Result& dr = floorFirst ? b : a;
+      f.push_back(fr.ms);
+      d.push_back(dr.ms);
+      bytes = dr.bytes;
+      floorKb = std::max(floorKb, fr.peakKb);
+      drospikrKb = std::max(drospikrKb, dr.peakKb);
+    }
+    long fs = Syscalls(floor, w), ds = Syscalls(drospikr, w);
+    auto per = [&](long calls, long base) {
+      return calls < 0 ? -1.0 : static_cast<double>(calls - base) / w.items;
+    };
+    double fm = Median(f), dm = Median(d);
+    std::printf("%-11s %9.2f %11.2f %6.2f %12.2f %10.2f / %-8.2f %7ld / %-7ld\n", w.name, fm, dm,
+                dm / fm, static_cast<double>(bytes - emptyRun.bytes) / w.items,
+                per(fs, floorBase), per(ds, drospikrBase), floorKb, drospikrKb);
+  }
+  std::printf("\nItems: moved files; walked sub-folders for walk998. Bytes and system calls per\n"
+              "item leave out those of a run with nothing to file (%ld bytes to the terminal).\n",
+              emptyRun.bytes);
+  std::printf("  %-11s %s\n", kEmpty.name, kEmpty.what);
+  for (const Workload& w : kWorkloads) std::printf("  %-11s %s\n", w.name, w.what);
+  return 0;
+}
