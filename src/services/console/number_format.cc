@@ -20,6 +20,11 @@ std::string FormatSingle(float value) {
   if (std::isinf(value)) return sign + "Inf ";
   double magnitude = std::fabs(static_cast<double>(value));
   if (magnitude == 0) return " 0 ";
+  // A whole number below 10^7 has at most seven digits: rounding and the dropped trailing
+  // zeros change nothing, so it is written as it is (the counters and checkpoints always are).
+  if (magnitude < 1e7 && magnitude == std::floor(magnitude)) {
+    return sign + std::to_string(static_cast<long>(magnitude)) + " ";
+  }
 
   // A float's decimal expansion has fewer than 120 significant digits, so this prints it
   // exactly, with no rounding by printf: the rounding below sees the true eighth digit.
@@ -47,17 +52,17 @@ std::string FormatSingle(float value) {
   std::string body;
   if (std::abs(e) > 7 || e + n > 7) {
     body = d.substr(0, 1);
-    if (n > 1) body += "." + d.substr(1);
+    if (n > 1) body.append(".").append(d, 1);
     int shown = e + n - 1;
     char exp[16];
     std::snprintf(exp, sizeof exp, "E%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
     body += exp;
   } else if (e + n <= 0) {
-    body = "." + std::string(-(e + n), '0') + d;
+    body.assign(".").append(static_cast<size_t>(-(e + n)), '0').append(d);
   } else if (e >= 0) {
     body = d + std::string(e, '0');
   } else {
-    body = d.substr(0, e + n) + "." + d.substr(e + n);
+    body.assign(d, 0, static_cast<size_t>(e + n)).append(".").append(d, static_cast<size_t>(e + n));
   }
   return sign + body + " ";
 }

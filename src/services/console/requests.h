@@ -48,6 +48,8 @@ class Requests {
 
   // True when anything at all is recorded: the statement check's one load.
   bool any() const { return bits_.load(std::memory_order_relaxed) != 0; }
+  // The word that any() reads, for a check that cannot call in.
+  const std::atomic<uint32_t>& word() const { return bits_; }
 
  private:
   static constexpr uint32_t kBreak = 1, kPause = 2, kResize = 4, kStop = 8, kContinue = 16,

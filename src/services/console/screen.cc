@@ -1,5 +1,7 @@
 #include "services/console/screen.h"
 
+#include <algorithm>
+
 #include "services/error_codes.h"
 
 namespace drospikr {
@@ -19,13 +21,10 @@ Screen::Screen(int startRow, int startColumn) {
   changes_.reserve(kCells);
 }
 
-void Screen::Put(int index, Cell value) {
-  if (cells_[index] == value) return;  // a cell that keeps its value is no change
-  cells_[index] = value;
-  if (!changed_[index]) {
-    changed_[index] = true;
-    changes_.push_back(static_cast<uint16_t>(index));
-  }
+void Screen::Mark(int index) {
+  if (changed_[index]) return;
+  changed_[index] = true;
+  changes_.push_back(static_cast<uint16_t>(index));
 }
 
 void Screen::ClearChanges() {
@@ -86,7 +85,26 @@ void Screen::WriteItem(std::string_view text) {
   BeginOperation();
   if (text.empty()) return;
   if (ItemNeedsNewRow(state_.cursorColumn, text.size())) NewLine();
-  for (char c : text) PutCharacter(c, false);
+  // Row by row: the characters that fit before the end of the row go in one run.
+  while (!text.empty()) {
+    if (state_.cursorColumn > kColumns) NewLine();
+    size_t run = std::min(text.size(), static_cast<size_t>(kColumns + 1 - state_.cursorColumn));
+    int index = Index(state_.cursorRow, state_.cursorColumn);
+    uint8_t attribute = state_.textAttribute;
+    // Texts are mostly written again over themselves: look first, change only if needed.
+    bool same = true;
+    for (size_t i = 0; i < run; ++i) {
+      const Cell& c = cells_[index + i];
+      same &= c.character == static_cast<uint8_t>(text[i]) && c.attribute == attribute;
+    }
+    if (!same) {
+      for (size_t i = 0; i < run; ++i) {
+        Put(index + static_cast<int>(i), Cell{static_cast<uint8_t>(text[i]), attribute});
+      }
+    }
+    state_.cursorColumn = static_cast<uint8_t>(state_.cursorColumn + run);
+    text.remove_prefix(run);
+  }
 }
 
 void Screen::PutCharacter(char c, bool keepAttribute) {

@@ -72,7 +72,13 @@ class Screen {
 
  private:
   void BeginOperation();
-  void Put(int index, Cell value);
+  // Stores a cell; a cell that keeps its value is no change.
+  void Put(int index, Cell value) {
+    if (cells_[index] == value) return;
+    cells_[index] = value;
+    Mark(index);
+  }
+  void Mark(int index);
   void PutCharacter(char c, bool keepAttribute);
   void NewLine();
   void ScrollUp();

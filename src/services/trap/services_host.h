@@ -10,7 +10,9 @@ namespace drospikr {
 
 class ServicesHost : public TrapHost {
  public:
-  ServicesHost(Console& console, Files& files) : console_(console), files_(files) {}
+  ServicesHost(Console& console, Files& files) : console_(console), files_(files) {
+    pending = &console.requests().word();
+  }
 
   Request TakeRequest() override;
   void WriteText(std::string_view text) override { console_.WriteText(text); }

@@ -76,6 +76,7 @@ Runner::Ending Runner::Execute(const Statement& s) {
 }
 
 Runner::Ending Runner::StatementHook() {
+  if (host_.pending && host_.pending->load(std::memory_order_relaxed) == 0) return {};
   TrapHost::Request request = host_.TakeRequest();
   switch (request.kind) {
     case TrapHost::Request::kNone:

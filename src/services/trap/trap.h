@@ -10,6 +10,8 @@
 #ifndef DROSPIKR_SERVICES_TRAP_TRAP_H_
 #define DROSPIKR_SERVICES_TRAP_TRAP_H_
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +31,8 @@ class TrapHost {
     int signal = 0;  // kBreak: the signal that asked for it; 0 for the break key
   };
   virtual ~TrapHost() = default;
-  // The pending user requests: must cost next to nothing when none is pending; waits out a
-  // pause. kEnd: the keyboard went away and the run must end as EndProgram does.
+  // The pending user requests; waits out a pause. kEnd: the keyboard went away and the run
+  // must end as EndProgram does. Asked only when `pending` (below) is not 0.
   virtual Request TakeRequest() = 0;
   // Plain console text at the cursor.
   virtual void WriteText(std::string_view text) = 0;
@@ -39,6 +41,10 @@ class TrapHost {
   virtual void ReadKey() = 0;
   virtual void CloseAllFiles() = 0;
   virtual void CloseConsole() = 0;
+
+  // A word that is 0 while no request can be pending, so that the check before every
+  // statement is one load; a host without one is asked every time.
+  const std::atomic<uint32_t>* pending = nullptr;
 };
 
 class Runner {
