@@ -50,13 +50,12 @@ std::vector<std::string> SplitPath(std::string_view path) {
   return parts;
 }
 
-std::string Join(const std::vector<std::string>& parts) {
-  std::string path;
+void Join(const std::vector<std::string>& parts, std::string& path) {
+  path.clear();
   for (const std::string& part : parts) {
     if (!path.empty()) path += '/';
     path += part;
   }
-  return path;
 }
 
 bool IsAbsolute(std::string_view path) {
@@ -117,6 +116,26 @@ int Files::FullNameOf(std::string_view name, FullName& out) const {
   return FormFullName(name, startPath_, startKnown_, out);
 }
 
+const Files::Named& Files::Name(std::string_view name) {
+  Named* oldest = &named_[0];
+  for (Named& n : named_) {
+    if (n.base >= 0 && n.name == name) {
+      n.used = ++clock_;
+      return n;
+    }
+    if (n.used < oldest->used) oldest = &n;
+  }
+  // The one used longest ago goes: never a name the same operation is still holding.
+  Named& n = *oldest;
+  n.used = ++clock_;
+  n.name = name;
+  n.code = FormFullName(name, startPath_, startKnown_, n.full);
+  n.parts.clear();
+  n.base = n.code ? startBase_ : BaseOf(n.full.components, n.parts);
+  Join(n.parts, n.path);
+  return n;
+}
+
 int Files::RootBase() {
   if (rootBase_ < 0) {
     root_.reset(Retrying([] { return open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
@@ -165,21 +184,20 @@ Status Files::Adopt(UniqueFd fd, int fileNumber, const FullName& full) {
 
 Status Files::OpenForInput(std::string_view name, int fileNumber) {
   if (name.empty()) return Raise(kBadFileNameOrNumber);
-  FullName full;
-  if (int code = FullNameOf(name, full)) return Raise(code);
+  const Named& n = Name(name);
+  if (n.code) return Raise(n.code);
+  const FullName& full = n.full;
   if (HasWildcardInLastComponent(full)) return Raise(kBadFileName);
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
   if (open_.count(fileNumber)) return Raise(kFileAlreadyOpen);
 
-  std::vector<std::string> parts;
-  int base = BaseOf(full.components, parts);
-  if (parts.empty()) return Raise(kPathFileAccessError);  // the start folder itself
+  if (n.parts.empty()) return Raise(kPathFileAccessError);  // the start folder itself
   // As written, one call; only a name missing so looks for its folder and another spelling.
-  int fd = OpenForReading(BaseFd(base), Join(parts).c_str());
+  int fd = OpenForReading(BaseFd(n.base), n.path.c_str());
   if (fd < 0) {
     if (errno != ENOENT) return Raise(CodeForErrno(FileOp::kOpen, errno));
     Location at;
-    if (Status s = Locate(base, parts, at); !s.ok()) return s;
+    if (Status s = Locate(n.base, n.parts, at); !s.ok()) return s;
     std::optional<std::string> spelling = folders_.Spelling(at.folder, at.entry);
     if (!spelling) return Raise(kFileNotFound);
     fd = OpenForReading(at.folder.fd(), spelling->c_str());
@@ -210,18 +228,16 @@ Status Files::CloseAll() {
 }
 
 Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
-  FullName newFull, oldFull;
-  if (int code = FullNameOf(newName, newFull)) return Raise(code);
-  if (Status s = Check(newFull); !s.ok()) return s;
-  if (int code = FullNameOf(oldName, oldFull)) return Raise(code);
-  if (Status s = Check(oldFull); !s.ok()) return s;
+  const Named& to_name = Name(newName);
+  if (to_name.code) return Raise(to_name.code);
+  if (Status s = Check(to_name.full); !s.ok()) return s;
+  const Named& from_name = Name(oldName);
+  if (from_name.code) return Raise(from_name.code);
+  if (Status s = Check(from_name.full); !s.ok()) return s;
 
-  std::vector<std::string> newParts, oldParts;
-  int newBase = BaseOf(newFull.components, newParts);
-  int oldBase = BaseOf(oldFull.components, oldParts);
   Location to, from;
-  if (Status s = Locate(newBase, newParts, to); !s.ok()) return s;
-  if (Status s = Locate(oldBase, oldParts, from, /*alsoForThisOperation=*/true); !s.ok()) {
+  if (Status s = Locate(to_name.base, to_name.parts, to); !s.ok()) return s;
+  if (Status s = Locate(from_name.base, from_name.parts, from, /*also=*/true); !s.ok()) {
     return s;
   }
 

@@ -9,6 +9,7 @@
 #ifndef DROSPIKR_SERVICES_FILES_FILES_H_
 #define DROSPIKR_SERVICES_FILES_FILES_H_
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,16 @@ class Files {
     FolderRef folder;
     std::string entry;
   };
+  // A name as the program wrote it, formed and split once.
+  struct Named {
+    std::string name;
+    int code = 0;  // what forming its full name raised
+    FullName full;
+    int base = -1;                   // the base it is resolved below
+    std::vector<std::string> parts;  // its components below that base
+    std::string path;                // those joined by "/"
+    uint64_t used = 0;
+  };
 
   Files(UniqueFd start, std::vector<std::string> startPath, bool startKnown);
   // The base a full name is resolved below (the start folder when it lies inside it, else the
@@ -81,6 +92,9 @@ class Files {
   // last component is taken as written. `also`: a second name of the same operation.
   Status Locate(int base, const std::vector<std::string>& parts, Location& out, bool also = false);
   Status Check(const FullName& name) const;
+  // The name formed, from the few names formed last when it is one of them: a probe and the
+  // rename after it name the same files.
+  const Named& Name(std::string_view name);
   Status Adopt(UniqueFd fd, int fileNumber, const FullName& full);
 
   UniqueFd start_, root_;
@@ -88,6 +102,8 @@ class Files {
   std::vector<std::string> startPath_;  // components of the start folder's path
   bool startKnown_ = false;
   std::map<int, OpenFile> open_;  // the open-file table, by file number
+  std::array<Named, 4> named_;
+  uint64_t clock_ = 0;
   FolderCache folders_;
 };
 

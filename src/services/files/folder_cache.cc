@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,9 +22,19 @@ constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr uint32_t kGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 constexpr size_t kMostKept = 64;  // folders kept open at once
-// A folder whose names are asked for this often, or one this big, is kept.
-constexpr int kAsksBeforeKeeping = 2;
+// A folder is kept once scanning it again would cost more than keeping it does (the kernel's
+// watches cost about half a millisecond at exit): when its names were asked for this often,
+// or when it is this big from the start (some thousand names on ext4 or tmpfs).
+constexpr int kAsksBeforeKeeping = 8;
 constexpr off_t kBigFolderBytes = 32 * 1024;
+
+// A name with no letter has no other spelling: no scan can find one.
+bool HasLetters(std::string_view name) {
+  for (char c : name) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  }
+  return false;
+}
 
 int OpenFolder(int parent, const char* name) {
   int fd;
@@ -33,12 +44,17 @@ int OpenFolder(int parent, const char* name) {
   return fd;
 }
 
-std::string KeyOf(int base, std::span<const std::string> path) {
-  std::string key = std::to_string(base);
+void AppendKey(std::string& key, int base, std::span<const std::string> path) {
+  key += static_cast<char>('0' + base);
   for (const std::string& part : path) {
     key += '/';
     key += part;
   }
+}
+
+std::string KeyOf(int base, std::span<const std::string> path) {
+  std::string key;
+  AppendKey(key, base, path);
   return key;
 }
 
@@ -52,6 +68,12 @@ std::string Joined(std::span<const std::string> path) {
 }
 
 }  // namespace
+
+FolderCache::~FolderCache() {
+  // Watches taken away one by one first: closing an instance that still has them makes the
+  // kernel wait out a grace period, often for milliseconds, at the very end of the run.
+  for (const auto& [wd, folder] : watched_) inotify_rm_watch(watch_.get(), wd);
+}
 
 int FolderCache::AddBase(int fd) {
   Base base;
@@ -273,22 +295,24 @@ Status FolderCache::ResolveAlso(int base, std::span<const std::string> path, Fol
 }
 
 Status FolderCache::Find(int base, std::span<const std::string> path, FolderRef& out) {
-  out = FolderRef();
   out.base_ = base;
-  out.path_.assign(path.begin(), path.end());
-  std::string key = KeyOf(base, path);
-  auto kept = paths_.find(key);
-  if (kept != paths_.end()) {
-    kept->second.used = ++clock_;
-    out.folder_ = watched_.at(kept->second.wd);
-    return Status();
-  }
+  out.path_.clear();
   const Base& b = bases_[static_cast<size_t>(base)];
   if (path.empty() && b.kept) {
     out.folder_ = b.kept;
     return Status();
   }
-  if (asked_[key] >= kAsksBeforeKeeping) {
+  key_.clear();
+  AppendKey(key_, base, path);
+  auto kept = paths_.find(key_);
+  if (kept != paths_.end()) {
+    kept->second.used = ++clock_;
+    out.folder_ = watched_.at(kept->second.wd);
+    return Status();
+  }
+  out.path_.assign(path.begin(), path.end());
+  auto asked = asked_.find(key_);
+  if (asked != asked_.end() && asked->second >= kAsksBeforeKeeping) {
     out.folder_ = Keep(base, path);
     if (out.folder_) return Status();
   }
@@ -333,6 +357,15 @@ bool FolderCache::WorthKeeping(const FolderRef& folder) const {
 
 std::optional<std::string> FolderCache::Spelling(FolderRef& folder, std::string_view name) {
   if (!folder.folder_) return std::nullopt;
+  if (!HasLetters(name)) {
+    // Only the name as written: there when the folder says so (its names kept) or when asked.
+    if (folder.folder_->names) return folder.folder_->names->Find(name);
+    struct stat st;
+    if (fstatat(folder.fd(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      return std::string(name);
+    }
+    return std::nullopt;
+  }
   if (!folder.folder_->names && folder.folder_->wd < 0 && folder.base_ >= 0) {
     int& asked = asked_[KeyOf(folder.base_, folder.path_)];
     ++asked;

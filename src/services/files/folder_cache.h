@@ -7,10 +7,10 @@
 //
 // A folder asked for its names again and again (or a big one) is kept: it stays open with its
 // names indexed, and the kernel reports every change anyone makes to it and to the folders on
-// its way (inotify). Resolve reads what was reported before it answers and drops whatever the
-// changes made stale, so what it answers never rests on timestamps. A folder that cannot be
-// kept is resolved and scanned afresh each time. Keeping is not free (the kernel's watches cost
-// a little at exit too), so a folder asked once or twice is not kept.
+// its way (inotify). Resolve reads what was reported and drops whatever the changes made
+// stale, so what it answers never rests on timestamps. A folder that cannot be kept is
+// resolved and scanned afresh each time. Keeping is not free (the kernel's watches cost a
+// little at exit too), so a folder asked only a few times is not kept.
 #ifndef DROSPIKR_SERVICES_FILES_FOLDER_CACHE_H_
 #define DROSPIKR_SERVICES_FILES_FOLDER_CACHE_H_
 
@@ -55,16 +55,17 @@ class FolderCache {
  public:
   // `watch`: false keeps nothing, whatever the kernel offers.
   explicit FolderCache(bool watch = true) : mayWatch_(watch), buffer_(64 * 1024) {}
+  ~FolderCache();
   FolderCache(const FolderCache&) = delete;
   FolderCache& operator=(const FolderCache&) = delete;
 
   // Registers a folder that names are resolved below; its descriptor must outlive the cache.
   int AddBase(int fd);
 
-  // Brings the cache up to date with every change reported so far, then resolves `path`
-  // (components as written) below `base`; an empty path is the base itself. 76: a component
-  // is missing in every spelling, is not a folder, or loops; 75: access refused; others as
-  // the errno table says.
+  // Brings the cache up to date with the changes reported (up to a tenth of a millisecond
+  // ago), then resolves `path` (components as written) below `base`; an empty path is the
+  // base itself. 76: a component is missing in every spelling, is not a folder, or loops; 75:
+  // access refused; others as the errno table says.
   Status Resolve(int base, std::span<const std::string> path, FolderRef& out);
   // Resolves another folder for the same operation, as of the same update: an operation that
   // names two folders (a rename) reads the changes once.
@@ -123,6 +124,7 @@ class FolderCache {
   uint64_t clock_ = 0;
   int scans_ = 0;
   std::vector<char> buffer_;  // for scans and events
+  std::string key_;           // the key being looked up
 };
 
 }  // namespace drospikr

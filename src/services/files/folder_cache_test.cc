@@ -36,9 +36,9 @@ TEST(FolderCache, EveryChangeIsSeenAndOnlyAFolderAskedAgainAndAgainIsKept) {
       ASSERT_EQ(Ask(cache, base, "SHOT001.BMP"), "shot001.bmp") << m.what;
       ASSERT_EQ(Ask(cache, base, "shot002.bmp"), std::nullopt) << m.what;
     }
-    // Each ask scans the start folder (for PICS) and pics/001, until both are kept at the
-    // third ask; from then on no ask costs a scan.
-    EXPECT_EQ(cache.scans(), m.watch ? 6 : 40) << m.what;
+    // Each ask scans the start folder (for PICS) and pics/001; after eight asks both are kept,
+    // scanned once more, and from then on no ask costs a scan.
+    EXPECT_EQ(cache.scans(), m.watch ? 8 * 2 + 2 : 20 * 2) << m.what;
     EXPECT_EQ(cache.kept(), m.watch ? 2u : 0u) << m.what;
 
     t.File("PICS/001/Shot002.bmp");  // someone else adds a name

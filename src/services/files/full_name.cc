@@ -11,16 +11,18 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool IsForbidden(char c) {
-  return static_cast<unsigned char>(c) < 32 || (c != '\0' && std::strchr("\"+,:;<=>[]|", c));
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+// Characters below 32, the double quotation mark and +,:;<=>[]| may not stand in a name.
+struct Forbidden {
+  bool table[256] = {};
+  constexpr Forbidden() {
+    for (int c = 0; c < 32; ++c) table[c] = true;
+    for (char c : std::string_view("\"+,:;<=>[]|")) table[static_cast<unsigned char>(c)] = true;
   }
-  return s;
-}
+  bool operator()(char c) const { return table[static_cast<unsigned char>(c)]; }
+};
+constexpr Forbidden kForbidden;
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -28,25 +30,24 @@ int FormFullName(std::string_view name, const std::vector<std::string>& currentF
                  bool currentKnown, FullName& out) {
   char drive = kDrive;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    drive = Upper(name[0]);
     name.remove_prefix(2);
   }
   if (drive != kDrive) return kDeviceUnavailable;
+  for (char c : name) {
+    if (kForbidden(c)) return kBadFileName;
+  }
 
-  std::vector<std::string> components;
+  std::vector<std::string>& components = out.components;
+  components.clear();
   if (name.empty() || !IsSeparator(name[0])) {
     if (!currentKnown) return kDeviceUnavailable;
-    components = currentFolder;
+    components.assign(currentFolder.begin(), currentFolder.end());
   }
-  for (char c : name) {
-    if (IsForbidden(c)) return kBadFileName;
-  }
-
-  size_t start = 0;
-  while (start <= name.size()) {
+  for (size_t start = 0; start <= name.size();) {
     size_t end = start;
     while (end < name.size() && !IsSeparator(name[end])) ++end;
-    std::string part(name.substr(start, end - start));
+    std::string_view part = name.substr(start, end - start);
     start = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
@@ -57,21 +58,25 @@ int FormFullName(std::string_view name, const std::vector<std::string>& currentF
     size_t dots = 0;
     for (char c : part) dots += c == '.';
     if (part[0] == '.' || dots > 1) return kBadFileName;
-    components.push_back(part);
+    components.emplace_back(part);
   }
 
-  out.components = components;
-  out.text = std::string(1, drive) + ":\\";
+  size_t length = 3;
+  for (const std::string& c : components) length += c.size() + 1;
+  out.text.resize(length - (components.empty() ? 0 : 1));
+  char* at = out.text.data();
+  *at++ = drive;
+  *at++ = ':';
+  *at++ = '\\';
   for (size_t i = 0; i < components.size(); ++i) {
-    if (i) out.text += '\\';
-    out.text += Upper(components[i]);
+    if (i) *at++ = '\\';
+    for (char c : components[i]) *at++ = Upper(c);
   }
+  out.wildcardInLast = !components.empty() &&
+                       components.back().find_first_of("*?") != std::string::npos;
   return 0;
 }
 
-bool HasWildcardInLastComponent(const FullName& name) {
-  if (name.components.empty()) return false;
-  return name.components.back().find_first_of("*?") != std::string::npos;
-}
+bool HasWildcardInLastComponent(const FullName& name) { return name.wildcardInLast; }
 
 }  // namespace drospikr
