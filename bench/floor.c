@@ -22,7 +22,7 @@ int main(void) {
   for (;;) {
     snprintf(name, sizeof name, "shot%03d.bmp", file);
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return 0;  /* the end of the batch */
+    if (fd < 0) return 0; /* the end of the batch */
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return 1;
     close(fd);

@@ -83,9 +83,8 @@ const std::vector<Workload> kWorkloads = {
      }},
 };
 
-const Workload kEmpty = {"empty", "pics and no screenshot", 0, "", [](const fs::path& d) {
-                           fs::create_directories(d / "pics");
-                         }};
+const Workload kEmpty = {"empty", "pics and no screenshot", 0, "",
+                         [](const fs::path& d) { fs::create_directories(d / "pics"); }};
 
 double NowMs() {
   timespec ts;
@@ -95,8 +94,8 @@ double NowMs() {
 
 struct Result {
   double ms = 0;
-  long bytes = 0;    // sent to the terminal
-  long peakKb = 0;   // the program's peak resident memory
+  long bytes = 0;   // sent to the terminal
+  long peakKb = 0;  // the program's peak resident memory
 };
 
 fs::path Fresh(const Workload& w) {
@@ -248,12 +247,13 @@ int main(int argc, char** argv) {
     };
     double fm = Median(f), dm = Median(d);
     std::printf("%-11s %9.2f %11.2f %6.2f %12.2f %10.2f / %-8.2f %7ld / %-7ld\n", w.name, fm, dm,
-                dm / fm, static_cast<double>(bytes - emptyRun.bytes) / w.items,
-                per(fs, floorBase), per(ds, drospikrBase), floorKb, drospikrKb);
+                dm / fm, static_cast<double>(bytes - emptyRun.bytes) / w.items, per(fs, floorBase),
+                per(ds, drospikrBase), floorKb, drospikrKb);
   }
-  std::printf("\nItems: moved files; walked sub-folders for walk998. Bytes and system calls per\n"
-              "item leave out those of a run with nothing to file (%ld bytes to the terminal).\n",
-              emptyRun.bytes);
+  std::printf(
+      "\nItems: moved files; walked sub-folders for walk998. Bytes and system calls per\n"
+      "item leave out those of a run with nothing to file (%ld bytes to the terminal).\n",
+      emptyRun.bytes);
   std::printf("  %-11s %s\n", kEmpty.name, kEmpty.what);
   for (const Workload& w : kWorkloads) std::printf("  %-11s %s\n", w.name, w.what);
   return 0;

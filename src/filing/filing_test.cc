@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "e2e/fixture.h"
 #include "filing/start_up.h"
 #include "filing_harness.h"
 #include "services/error_codes.h"
 #include "services/raised.h"
+#include "temp_folder.h"
 #include "test_support.h"
 
 namespace drospikr {
 namespace {
-
-using e2e::TempFolder;
 
 TEST(StartUp, WritesExactlyTheInstructionScreenThenGivesTheFirstValues) {
   TempFolder t;

@@ -4,13 +4,11 @@
 
 #include <cstdio>
 
-#include "e2e/fixture.h"
 #include "filing_harness.h"
+#include "temp_folder.h"
 
 namespace drospikr {
 namespace {
-
-using e2e::TempFolder;
 
 std::string Digits(int n) {
   char d[8];

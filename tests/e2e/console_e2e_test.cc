@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "e2e/fixture.h"
 #include "e2e/terminal_session.h"
+#include "temp_folder.h"
 
 namespace drospikr::e2e {
 namespace {
@@ -111,7 +111,7 @@ int RunWithoutTerminal(const TempFolder& t, const std::string& out) {
     dup2(fd, 1);
     dup2(fd, 2);
     if (chdir(t.path().c_str()) != 0) _exit(126);
-    execl(DROSPIKR_BINARY, "drospikr", static_cast<char*>(nullptr));
+    execl(ProgramPath(), "drospikr", static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

@@ -11,7 +11,8 @@
 #include <map>
 #include <random>
 
-#include "e2e/fixture.h"
+#include "e2e/terminal_session.h"
+#include "temp_folder.h"
 
 namespace drospikr::e2e {
 namespace {
@@ -32,7 +33,7 @@ pid_t Start(const std::string& folder) {
     dup2(null, 1);
     dup2(null, 2);
     if (chdir(folder.c_str()) != 0) _exit(126);
-    execl(DROSPIKR_BINARY, "drospikr", static_cast<char*>(nullptr));
+    execl(ProgramPath(), "drospikr", static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;

@@ -4,8 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "e2e/fixture.h"
 #include "e2e/terminal_session.h"
+#include "temp_folder.h"
 
 namespace drospikr::e2e {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "e2e/fixture.h"
 #include "e2e/terminal_session.h"
+#include "temp_folder.h"
 
 namespace drospikr::e2e {
 namespace {

@@ -1,8 +1,8 @@
 // The instruction screen on a real terminal emulator, and the terminal given back afterwards.
 #include <gtest/gtest.h>
 
-#include "e2e/fixture.h"
 #include "e2e/terminal_session.h"
+#include "temp_folder.h"
 #include "test_support.h"
 
 namespace drospikr::e2e {

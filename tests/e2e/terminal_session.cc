@@ -11,12 +11,18 @@
 #include <vterm.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace drospikr::e2e {
+
+const char* ProgramPath() {
+  const char* path = getenv("DROSPIKR_BINARY");
+  return path && *path ? path : DROSPIKR_BINARY;
+}
 
 namespace {
 
@@ -121,7 +127,7 @@ TerminalSession::TerminalSession(const SessionOptions& options)
         tcsetpgrp(slave_, getpid());
         signal(SIGTTOU, SIG_DFL);
         signal(SIGHUP, SIG_DFL);
-        execv(DROSPIKR_BINARY, argv.data());
+        execv(ProgramPath(), argv.data());
         _exit(127);
       }
       setpgid(program, program);
@@ -132,7 +138,7 @@ TerminalSession::TerminalSession(const SessionOptions& options)
       }
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
-    execv(DROSPIKR_BINARY, argv.data());
+    execv(ProgramPath(), argv.data());
     _exit(127);
   }
   program_ = pid_;

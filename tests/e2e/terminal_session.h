@@ -18,6 +18,10 @@ struct VTermScreen;
 
 namespace drospikr::e2e {
 
+// The program under test: $DROSPIKR_BINARY when set (an installed copy, say), else the one built
+// beside the tests.
+const char* ProgramPath();
+
 struct SessionOptions {
   std::string folder;  // the folder the program starts in
   int rows = 25, columns = 80;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "e2e/fixture.h"
 #include "e2e/terminal_session.h"
+#include "temp_folder.h"
 
 namespace drospikr::e2e {
 namespace {

@@ -11,13 +11,12 @@
 #include <functional>
 #include <memory>
 
-#include "e2e/fixture.h"
 #include "services/error_codes.h"
+#include "temp_folder.h"
 
 namespace drospikr {
 namespace {
 
-using e2e::TempFolder;
 namespace fs = std::filesystem;
 
 std::unique_ptr<Files> FilesIn(const std::string& folder) {
@@ -329,7 +328,7 @@ TEST(Files, NoReplaceRenamesRefuseATargetThatAppearedJustBefore) {
 TEST(Files, ChangesByOthersAreSeenWhateverTheFolderTimesSay) {
   TempFolder t;
   t.Folder("pics/001");
-  for (int i = 2; i <= 999; ++i) t.File("pics/001/" + e2e::ShotName(i));
+  for (int i = 2; i <= 999; ++i) t.File("pics/001/" + ShotName(i));
   auto files = FilesIn(t.path());
   EXPECT_EQ(files->OpenForInput("pics\\001\\shot001.bmp", 2).code(), 53);
   int scans = files->folders().scans();

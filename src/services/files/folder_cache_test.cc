@@ -3,12 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "e2e/fixture.h"
+#include "temp_folder.h"
 
 namespace drospikr {
 namespace {
-
-using e2e::TempFolder;
 
 const std::vector<std::string> kPics001 = {"pics", "001"};
 

@@ -1,4 +1,4 @@
-#include "e2e/fixture.h"
+#include "temp_folder.h"
 
 #include <stdlib.h>
 
@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace drospikr::e2e {
+namespace drospikr {
 
 TempFolder::TempFolder() {
   std::string pattern = (fs::temp_directory_path() / "drospikr-test-XXXXXX").string();
@@ -72,4 +72,4 @@ std::string PicsFolder(int number) {
   return name;
 }
 
-}  // namespace drospikr::e2e
+}  // namespace drospikr

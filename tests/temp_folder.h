@@ -1,11 +1,11 @@
 // Real folders for tests: a temporary folder, files and folders in it, and the tree it holds.
-#ifndef DROSPIKR_TESTS_E2E_FIXTURE_H_
-#define DROSPIKR_TESTS_E2E_FIXTURE_H_
+#ifndef DROSPIKR_TESTS_TEMP_FOLDER_H_
+#define DROSPIKR_TESTS_TEMP_FOLDER_H_
 
 #include <string>
 #include <vector>
 
-namespace drospikr::e2e {
+namespace drospikr {
 
 class TempFolder {
  public:
@@ -33,6 +33,6 @@ std::string ShotName(int number);
 // "pics/" and the number in three digits.
 std::string PicsFolder(int number);
 
-}  // namespace drospikr::e2e
+}  // namespace drospikr
 
-#endif  // DROSPIKR_TESTS_E2E_FIXTURE_H_
+#endif  // DROSPIKR_TESTS_TEMP_FOLDER_H_
