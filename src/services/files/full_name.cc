@@ -72,8 +72,8 @@ int FormFullName(std::string_view name, const std::vector<std::string>& currentF
     if (i) *at++ = '\\';
     for (char c : components[i]) *at++ = Upper(c);
   }
-  out.wildcardInLast = !components.empty() &&
-                       components.back().find_first_of("*?") != std::string::npos;
+  out.wildcardInLast =
+      !components.empty() && components.back().find_first_of("*?") != std::string::npos;
   return 0;
 }
 
