@@ -11,6 +11,7 @@
 #include <string>
 
 #include "services/files/files.h"
+#include "services/files/name_index.h"
 #include "services/raised.h"
 
 namespace drospikr {
@@ -80,6 +81,27 @@ BENCHMARK_CAPTURE(Probe, plainly_absent, "pics\\001\\shot000.bmp");
 BENCHMARK_CAPTURE(BareOpen, plainly_absent, "pics/001/shot000.bmp");
 BENCHMARK_CAPTURE(Probe, case_variant, "pics\\001\\shot999.bmp");
 BENCHMARK_CAPTURE(Probe, sub_folder_missing, "pics\\002\\shot001.bmp");
+
+// Building the case-blind index of a folder of 50,000 names, as a long game leaves pics/001:
+// the cost and the memory per name, without the folder's listing itself.
+void BM_IndexBuild(benchmark::State& state) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 50000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, i % 7 ? "other%05d.bmp" : "Other%05d.BMP", i);
+    names.push_back(name);
+  }
+  size_t bytes = 0;
+  for (auto _ : state) {
+    NameIndex index;
+    for (const std::string& n : names) index.Add(n);
+    bytes = index.bytes();
+    benchmark::DoNotOptimize(index);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
+  state.counters["bytes_per_name"] = static_cast<double>(bytes) / static_cast<double>(names.size());
+}
+BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace drospikr
