@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "e2e/terminal_session.h"
+#include "e2e/texts.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
@@ -54,7 +55,6 @@ const char kError1[] = "An error has occured. Please write down the programming 
 const char kError2[] = "of the screen and consult with The Fernwik via support@fernwik.example";
 const char kMilestone1[] = "Congratulations! Another '100 times files moved' milestone completed.";
 const char kMilestone2[] = "Keep it up! ;-)";
-const char kPrompt[] = "Press Any Key(tm) to continue.";
 
 // The start of the fatal report's line, as far as it fits on one row: a longer one wraps.
 std::string Report(const std::string& message) {
@@ -70,7 +70,7 @@ void RunScenario(const Scenario& sc) {
   TerminalSession s(options);
 
   if (sc.end == End::kSummary) {
-    ASSERT_TRUE(s.WaitForText(19, kPrompt, 60000));
+    ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt, 60000));
   } else if (sc.end == End::kFatalPrompt) {
     ASSERT_TRUE(s.WaitUntil(
         [&] {
@@ -130,7 +130,7 @@ const Scenario kScenarios[] = {
       {13, kBatchEnd, 11},
       {14, "", -1},
       {16, "Moved 2 files.", 15},
-      {19, kPrompt, 10}},
+      {19, kSummaryPrompt, 10}},
      {"pics/001/shot001.bmp", "pics/001/shot002.bmp"},
      {"shot001.bmp", "shot002.bmp"},
      [](const TerminalSession& s, const TempFolder& t) {

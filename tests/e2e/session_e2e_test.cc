@@ -5,18 +5,11 @@
 #include <unistd.h>
 
 #include "e2e/terminal_session.h"
+#include "e2e/texts.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
 namespace {
-
-const char kBanner[] = "Visit Fernwik Corporation @ www.fernwik.example";
-const char kSummaryPrompt[] = "Press Any Key(tm) to continue.";
-
-void Batch(const TempFolder& t) {
-  t.File("shot001.bmp");
-  t.Folder("pics/001");
-}
 
 TEST(JobControl, StoppedTheTerminalIsGivenBackContinuedTheScreenComesBack) {
   TempFolder t;

@@ -7,20 +7,11 @@
 #include <functional>
 
 #include "e2e/terminal_session.h"
+#include "e2e/texts.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
 namespace {
-
-const char kBanner[] = "Visit Fernwik Corporation @ www.fernwik.example";
-const char kCredit[] = "Drossentar belongs to its makers; this free helper files its screenshots.";
-const char kSummaryPrompt[] = "Press Any Key(tm) to continue.";
-const char kFinalPrompt[] = "Hit any key to return to system";
-
-void Batch(const TempFolder& t) {
-  t.File("shot001.bmp");
-  t.Folder("pics/001");
-}
 
 std::string Screen(const TerminalSession& s, int rows) {
   std::string text;

@@ -4,12 +4,11 @@
 #include <signal.h>
 
 #include "e2e/terminal_session.h"
+#include "e2e/texts.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
 namespace {
-
-const char kPrompt[] = "Hit any key to return to system";
 
 // The final prompt drops keys typed before it is ready: press one only once it waits.
 void AnswerPrompt(TerminalSession& s) {
@@ -17,16 +16,11 @@ void AnswerPrompt(TerminalSession& s) {
   s.Send("x");
 }
 
-void Batch(const TempFolder& t) {
-  t.File("shot001.bmp");
-  t.Folder("pics/001");
-}
-
 TEST(FatalReport, OnTheTerminalThePromptWaitsForAKeyAndTheStatusIsOne) {
   TempFolder t;
   t.File("shot001.bmp");  // and no pics folder
   TerminalSession s(OptionsFor(t.path()));
-  ASSERT_TRUE(s.WaitForText(5, kPrompt));
+  ASSERT_TRUE(s.WaitForText(5, kFinalPrompt));
   // The report starts at column 1 of the row below the cursor, which the helpers line left on
   // row 2; its address has the fixed first group.
   EXPECT_EQ(Trimmed(s.Row(3)).substr(0, 73),
@@ -54,7 +48,7 @@ TEST(FatalReport, WithStandardOutputInAFileTheTextsGoThereAndNothingWaits) {
   EXPECT_NE(out.find("\r\nPath not found in line No line number in module DROSPIKR at address "
                      "1F2A:"),
             std::string::npos);
-  EXPECT_EQ(out.find(kPrompt), std::string::npos);
+  EXPECT_EQ(out.find(kFinalPrompt), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
   // The screen operations still act on the terminal: it was cleared, and shows no text.
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(Trimmed(s.Row(r)), "") << r;
@@ -70,7 +64,7 @@ TEST(FatalReport, WithStandardInputFromAFileThereIsNoPromptEither) {
   TerminalSession s(options);
   EXPECT_EQ(s.WaitForExit(), 1);
   EXPECT_EQ(s.Row(3).rfind("Path not found in line No line number", 0), 0u);
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Row(r).find(kPrompt), std::string::npos) << r;
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Row(r).find(kFinalPrompt), std::string::npos) << r;
   EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
 }
 
@@ -81,7 +75,7 @@ TEST(BreakStop, CtrlBackslashAtTheSummaryStopsTheRunAndPromptsForAKey) {
   ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue."));
   s.Send("\x1c");
   // "*Break*" where the last output left the cursor, then the prompt on the next row.
-  ASSERT_TRUE(s.WaitForText(21, kPrompt));
+  ASSERT_TRUE(s.WaitForText(21, kFinalPrompt));
   EXPECT_EQ(Trimmed(s.Row(20)), "*Break*");
   AnswerPrompt(s);
   EXPECT_EQ(s.WaitForExit(), 0);
@@ -99,7 +93,7 @@ TEST(BreakStop, ASignalAtTheSummaryStopsTheRunAtOnceWithItsStatus) {
     // Nobody at the keyboard asked for it: no prompt waits, and the shell sees the signal.
     EXPECT_EQ(s.WaitForExit(), 128 + signal) << signal;
     EXPECT_EQ(Trimmed(s.Row(20)), "*Break*") << signal;
-    for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Row(r).find(kPrompt), std::string::npos) << r;
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Row(r).find(kFinalPrompt), std::string::npos) << r;
     EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore())) << signal;
     EXPECT_TRUE(s.cursorVisible()) << signal;
     EXPECT_TRUE(t.Exists("pics/001/shot001.bmp")) << signal;
@@ -115,7 +109,7 @@ TEST(BreakStop, CtrlBackslashIsNoKeyForTheWalk) {
   SessionOptions options = OptionsFor(t.path());
   options.typedAhead = "\x1c";
   TerminalSession s(options);
-  ASSERT_TRUE(s.WaitForText(2, kPrompt));
+  ASSERT_TRUE(s.WaitForText(2, kFinalPrompt));
   EXPECT_EQ(Trimmed(s.Row(1)), "*Break*");
   AnswerPrompt(s);
   EXPECT_EQ(s.WaitForExit(), 0);

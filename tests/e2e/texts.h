@@ -1,0 +1,23 @@
+// What the end-to-end tests look for on the screen, and the smallest game folder to run in.
+#ifndef DROSPIKR_TESTS_E2E_TEXTS_H_
+#define DROSPIKR_TESTS_E2E_TEXTS_H_
+
+#include "temp_folder.h"
+
+namespace drospikr::e2e {
+
+inline constexpr char kBanner[] = "Visit Fernwik Corporation @ www.fernwik.example";
+inline constexpr char kCredit[] =
+    "Drossentar belongs to its makers; this free helper files its screenshots.";
+inline constexpr char kSummaryPrompt[] = "Press Any Key(tm) to continue.";
+inline constexpr char kFinalPrompt[] = "Hit any key to return to system";
+
+// shot001.bmp and an empty pics/001: a batch of one file.
+inline void Batch(const TempFolder& t) {
+  t.File("shot001.bmp");
+  t.Folder("pics/001");
+}
+
+}  // namespace drospikr::e2e
+
+#endif  // DROSPIKR_TESTS_E2E_TEXTS_H_
