@@ -94,8 +94,9 @@ double NowMs() {
 
 struct Result {
   double ms = 0;
-  long bytes = 0;   // sent to the terminal
-  long peakKb = 0;  // the program's peak resident memory
+  long bytes = 0;    // sent to the terminal
+  long peakKb = 0;   // the program's peak resident memory
+  double cpuMs = 0;  // the program's own processor time, user and system
 };
 
 fs::path Fresh(const Workload& w) {
@@ -163,6 +164,8 @@ Result Run(const std::vector<std::string>& command, const fs::path& dir) {
   r.ms = NowMs() - start;
   if (exited >= 0) close(exited);
   r.peakKb = usage.ru_maxrss;
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  r.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
   close(master);
   return r;
 }
@@ -214,8 +217,8 @@ int main(int argc, char** argv) {
   Result emptyRun = once(drospikr, kEmpty);
   long floorBase = Syscalls(floor, kEmpty), drospikrBase = Syscalls(drospikr, kEmpty);
 
-  std::printf("%-11s %9s %11s %6s %12s %21s %15s\n", "workload", "floor ms", "drospikr ms", "x",
-              "bytes/item", "syscalls/item f / d", "peak KB f / d");
+  std::printf("%-11s %9s %11s %6s %15s %12s %21s %15s\n", "workload", "floor ms", "drospikr ms",
+              "x", "cpu ms f / d", "bytes/item", "syscalls/item f / d", "peak KB f / d");
   {
     // The fixed cost of a run: start, the screen, the end.
     std::vector<double> f, d;
@@ -227,7 +230,7 @@ int main(int argc, char** argv) {
                 Median(d) / Median(f));
   }
   for (const Workload& w : kWorkloads) {
-    std::vector<double> f, d;
+    std::vector<double> f, d, fc, dc;
     long bytes = 0, floorKb = 0, drospikrKb = 0;
     for (int i = 0; i < runs; ++i) {
       bool floorFirst = i % 2 == 0;
@@ -237,6 +240,8 @@ int main(int argc, char** argv) {
       const Result& dr = floorFirst ? b : a;
       f.push_back(fr.ms);
       d.push_back(dr.ms);
+      fc.push_back(fr.cpuMs);
+      dc.push_back(dr.cpuMs);
       bytes = dr.bytes;
       floorKb = std::max(floorKb, fr.peakKb);
       drospikrKb = std::max(drospikrKb, dr.peakKb);
@@ -246,8 +251,9 @@ int main(int argc, char** argv) {
       return calls < 0 ? -1.0 : static_cast<double>(calls - base) / w.items;
     };
     double fm = Median(f), dm = Median(d);
-    std::printf("%-11s %9.2f %11.2f %6.2f %12.2f %10.2f / %-8.2f %7ld / %-7ld\n", w.name, fm, dm,
-                dm / fm, static_cast<double>(bytes - emptyRun.bytes) / w.items, per(fs, floorBase),
+    std::printf("%-11s %9.2f %11.2f %6.2f %7.2f / %-6.2f %12.2f %10.2f / %-8.2f %7ld / %-7ld\n",
+                w.name, fm, dm, dm / fm, Median(fc), Median(dc),
+                static_cast<double>(bytes - emptyRun.bytes) / w.items, per(fs, floorBase),
                 per(ds, drospikrBase), floorKb, drospikrKb);
   }
   std::printf(
