@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -69,9 +71,33 @@ std::string Joined(std::span<const std::string> path) {
 
 }  // namespace
 
+namespace {
+// Closes `fd` in a detached grandchild that holds nothing else: the last close of an inotify
+// instance that had watches waits for the kernel to retire them (often 20 ms and more), and
+// the program's end need not wait for that. False when no process could be started.
+bool CloseDetached(int fd) {
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (fork() == 0) {
+      // Only async-signal-safe calls here: the parent may have had other threads.
+      if (fd > 0) close_range(0, static_cast<unsigned>(fd) - 1, 0);
+      close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+      close(fd);
+    }
+    _exit(0);
+  }
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+}  // namespace
+
 FolderCache::~FolderCache() {
-  // Watches taken away one by one first: closing an instance that still has them makes the
-  // kernel wait out a grace period, often for milliseconds, at the very end of the run.
+  if (!watch_ || watched_.empty()) return;
+  if (CloseDetached(watch_.get())) return;
+  // Watches taken away one by one first: closing an instance that still has them takes the
+  // kernel longer.
   for (const auto& [wd, folder] : watched_) inotify_rm_watch(watch_.get(), wd);
 }
 

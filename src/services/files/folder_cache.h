@@ -9,8 +9,9 @@
 // names indexed, and the kernel reports every change anyone makes to it and to the folders on
 // its way (inotify). Resolve reads what was reported and drops whatever the changes made
 // stale, so what it answers never rests on timestamps. A folder that cannot be kept is
-// resolved and scanned afresh each time. Keeping is not free (the kernel's watches cost a
-// little at exit too), so a folder asked only a few times is not kept.
+// resolved and scanned afresh each time. Keeping is not free (each watch costs the kernel
+// work on every change), so a folder asked only a few times is not kept. The kernel retires
+// the watches when the cache ends; a detached process waits for that, not the program.
 #ifndef DROSPIKR_SERVICES_FILES_FOLDER_CACHE_H_
 #define DROSPIKR_SERVICES_FILES_FOLDER_CACHE_H_
 

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 
 #include "temp_folder.h"
 
@@ -56,6 +59,22 @@ TEST(FolderCache, ABigFolderIsKeptFromItsFirstScan) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Ask(cache, base, "OTHER7.BMP"), "other7.bmp");
   EXPECT_EQ(cache.scans(), 1);
   EXPECT_EQ(cache.kept(), 2u);
+}
+
+TEST(FolderCache, ItsEndLeavesNoChildToReap) {
+  // The kernel's watches are retired by a detached process, which must not stay our child.
+  TempFolder t;
+  t.File("pics/001/shot001.bmp");
+  {
+    UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
+    FolderCache cache;
+    int base = cache.AddBase(start.get());
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Ask(cache, base, "SHOT001.BMP"), "shot001.bmp");
+    ASSERT_EQ(cache.kept(), 2u);
+  }
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(FolderCache, ComponentsResolveAsWrittenFirstThenByTheFirstVariant) {
