@@ -72,30 +72,48 @@ std::string Joined(std::span<const std::string> path) {
 }  // namespace
 
 namespace {
-// Closes `fd` in a detached grandchild that holds nothing else: the last close of an inotify
-// instance that had watches waits for the kernel to retire them (often 20 ms and more), and
-// the program's end need not wait for that. False when no process could be started.
-bool CloseDetached(int fd) {
+// Hands `fd` to a detached grandchild that holds nothing else and closes it once `release`
+// (returned) is closed: the last close of an inotify instance that had watches waits for the
+// kernel to retire them (often 20 ms and more), and the program's end need not wait for that.
+// The caller closes its own `fd` first and then `release`, so the grandchild's close is the
+// last. -1 when no process could be started.
+int HandOverLastClose(int fd) {
+  int gate[2];
+  if (pipe2(gate, O_CLOEXEC) != 0) return -1;
   pid_t child = fork();
-  if (child < 0) return false;
+  if (child < 0) {
+    close(gate[0]);
+    close(gate[1]);
+    return -1;
+  }
   if (child == 0) {
     if (fork() == 0) {
       // Only async-signal-safe calls here: the parent may have had other threads.
-      if (fd > 0) close_range(0, static_cast<unsigned>(fd) - 1, 0);
-      close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+      int keep[2] = {std::min(fd, gate[0]), std::max(fd, gate[0])};
+      if (keep[0] > 0) close_range(0, static_cast<unsigned>(keep[0]) - 1, 0);
+      close_range(static_cast<unsigned>(keep[0]) + 1, static_cast<unsigned>(keep[1]) - 1, 0);
+      close_range(static_cast<unsigned>(keep[1]) + 1, ~0U, 0);
+      char byte;
+      while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+      }
       close(fd);
     }
     _exit(0);
   }
+  close(gate[0]);
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
-  return true;
+  return gate[1];
 }
 }  // namespace
 
 FolderCache::~FolderCache() {
   if (!watch_ || watched_.empty()) return;
-  if (CloseDetached(watch_.get())) return;
+  if (int release = HandOverLastClose(watch_.get()); release >= 0) {
+    watch_.Close();
+    close(release);
+    return;
+  }
   // Watches taken away one by one first: closing an instance that still has them takes the
   // kernel longer.
   for (const auto& [wd, folder] : watched_) inotify_rm_watch(watch_.get(), wd);
