@@ -28,7 +28,9 @@ constexpr size_t kMostKept = 64;  // folders kept open at once
 // watches cost about half a millisecond at exit): when its names were asked for this often,
 // or when it is this big from the start (some thousand names on ext4 or tmpfs).
 constexpr int kAsksBeforeKeeping = 8;
-constexpr off_t kBigFolderBytes = 32 * 1024;
+// A folder whose first read of entries brings this much (some 500 names) is big: worth
+// keeping from its first scan on.
+constexpr size_t kBigListingBytes = 16 * 1024;
 
 // A name with no letter has no other spelling: no scan can find one.
 bool HasLetters(std::string_view name) {
@@ -38,11 +40,19 @@ bool HasLetters(std::string_view name) {
   return false;
 }
 
-int OpenFolder(int parent, const char* name) {
+int OpenAs(int parent, const char* name, int flags) {
   int fd;
   do {
-    fd = openat(parent, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    fd = openat(parent, name, flags | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Opens a folder so that it can be listed through the same descriptor when it may be read,
+// and else only to resolve names in it (a folder that may be searched but not read).
+int OpenFolder(int parent, const char* name) {
+  int fd = OpenAs(parent, name, O_RDONLY);
+  if (fd < 0 && errno == EACCES) fd = OpenAs(parent, name, O_PATH);
   return fd;
 }
 
@@ -257,19 +267,34 @@ void FolderCache::Evict() {
   }
 }
 
-NameIndex FolderCache::Scan(int fd) {
-  NameIndex names;
-  int dir;
+ssize_t FolderCache::ReadEntries(int dir) {
+  ssize_t n;
   do {
-    dir = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (dir < 0 && errno == EINTR);
-  if (dir < 0) return names;  // not listable: no other spelling there
-  UniqueFd owner(dir);
-  ++scans_;
-  for (;;) {
-    ssize_t n = getdents64(dir, buffer_.data(), buffer_.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    n = getdents64(dir, buffer_.data(), buffer_.size());
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+std::optional<NameIndex> FolderCache::Scan(Folder& folder, bool stopWhenBig) {
+  // Listed through its own descriptor when it was opened for reading (from the start again
+  // when it was listed before); one opened only to resolve names fails to read, and the
+  // listing then opens the folder for itself.
+  int dir = folder.fd;
+  bool again = folder.listed;
+  folder.listed = true;
+  ssize_t n = again && lseek(dir, 0, SEEK_SET) != 0 ? -1 : ReadEntries(dir);
+  UniqueFd owner;
+  if (n < 0) {
+    do {
+      dir = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (dir < 0 && errno == EINTR);
+    if (dir < 0) return NameIndex();  // not listable: no other spelling there
+    owner.reset(dir);
+    n = ReadEntries(dir);
+  }
+  if (stopWhenBig && n > 0 && static_cast<size_t>(n) >= kBigListingBytes) return std::nullopt;
+  NameIndex names;
+  for (; n > 0; n = ReadEntries(dir)) {
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer_.data() + at);
       std::string_view name = entry->d_name;
@@ -277,6 +302,7 @@ NameIndex FolderCache::Scan(int fd) {
       at += entry->d_reclen;
     }
   }
+  ++scans_;
   return names;
 }
 
@@ -394,11 +420,6 @@ Status FolderCache::Step(FolderRef& parent, const std::string& component, Unique
   return Status();
 }
 
-bool FolderCache::WorthKeeping(const FolderRef& folder) const {
-  struct stat st;
-  return fstat(folder.fd(), &st) == 0 && st.st_size >= kBigFolderBytes;
-}
-
 std::optional<std::string> FolderCache::Spelling(FolderRef& folder, std::string_view name) {
   if (!folder.folder_) return std::nullopt;
   if (!HasLetters(name)) {
@@ -410,16 +431,17 @@ std::optional<std::string> FolderCache::Spelling(FolderRef& folder, std::string_
     }
     return std::nullopt;
   }
-  if (!folder.folder_->names && folder.folder_->wd < 0 && folder.base_ >= 0) {
-    int& asked = asked_[KeyOf(folder.base_, folder.path_)];
-    ++asked;
-    if (WorthKeeping(folder)) {
+  bool mayKeep = !folder.folder_->names && folder.folder_->wd < 0 && folder.base_ >= 0;
+  if (mayKeep) ++asked_[KeyOf(folder.base_, folder.path_)];
+  if (!folder.folder_->names) {
+    folder.folder_->names = Scan(*folder.folder_, /*stopWhenBig=*/mayKeep);
+    if (!folder.folder_->names) {
+      // Kept, it is listed once more, after its watch is in place.
       if (std::shared_ptr<Folder> kept = Keep(folder.base_, folder.path_)) folder.folder_ = kept;
+      if (!folder.folder_->names) folder.folder_->names = Scan(*folder.folder_, false);
     }
   }
-  Folder& f = *folder.folder_;
-  if (!f.names) f.names = Scan(f.fd);
-  return f.names->Find(name);
+  return folder.folder_->names->Find(name);
 }
 
 }  // namespace drospikr

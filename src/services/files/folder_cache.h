@@ -46,6 +46,7 @@ class FolderRef {
     UniqueFd owned;
     std::optional<NameIndex> names;  // scanned when first asked for
     int wd = -1;                     // its watch, while the cache keeps it
+    bool listed = false;             // its descriptor was read from
   };
   std::shared_ptr<Folder> folder_;
   int base_ = -1;
@@ -105,8 +106,9 @@ class FolderCache {
   void ForgetUnused(int wd);
   void DropAll();
   void Evict();
-  NameIndex Scan(int fd);
-  bool WorthKeeping(const FolderRef& folder) const;
+  // The names in `folder`; with `stopWhenBig`, nothing once it turns out to be big.
+  std::optional<NameIndex> Scan(Folder& folder, bool stopWhenBig);
+  ssize_t ReadEntries(int dir);  // one read of a folder's entries into buffer_
   // The kept folder `path` leads to, keeping it (and the folders on its way) from now on;
   // null when it cannot be kept.
   std::shared_ptr<Folder> Keep(int base, std::span<const std::string> path);
