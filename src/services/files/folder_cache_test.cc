@@ -50,15 +50,27 @@ TEST(FolderCache, EveryChangeIsSeenAndOnlyAFolderAskedAgainAndAgainIsKept) {
   }
 }
 
-TEST(FolderCache, ABigFolderIsKeptFromItsFirstScan) {
+TEST(FolderCache, ABigFolderIsKeptFromItsFirstScanOrListedWhole) {
   TempFolder t;
-  for (int i = 0; i < 3000; ++i) t.File("pics/001/other" + std::to_string(i) + ".bmp");
+  const int kNames = 3000;
+  for (int i = 0; i < kNames; ++i) t.File("pics/001/other" + std::to_string(i) + ".bmp");
   UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
-  FolderCache cache;
-  int base = cache.AddBase(start.get());
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(Ask(cache, base, "OTHER7.BMP"), "other7.bmp");
-  EXPECT_EQ(cache.scans(), 1);
-  EXPECT_EQ(cache.kept(), 2u);
+  for (const Mode& m : kModes) {
+    FolderCache cache(m.watch);
+    int base = cache.AddBase(start.get());
+    for (int ask = 0; ask < 3; ++ask) {
+      FolderRef folder;
+      ASSERT_TRUE(cache.Resolve(base, kPics001, folder).ok());
+      int found = 0;
+      for (int i = 0; i < kNames; ++i) {
+        std::string asked = "OTHER" + std::to_string(i) + ".BMP";
+        found += cache.Spelling(folder, asked) == LowerName(asked);
+      }
+      EXPECT_EQ(found, kNames) << m.what;
+    }
+    EXPECT_EQ(cache.scans(), m.watch ? 1 : 3) << m.what;
+    EXPECT_EQ(cache.kept(), m.watch ? 2u : 0u) << m.what;
+  }
 }
 
 TEST(FolderCache, ItsEndLeavesNoChildToReap) {
