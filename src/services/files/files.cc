@@ -130,7 +130,7 @@ const Files::Named& Files::Name(std::string_view name) {
   n.used = ++clock_;
   n.name = name;
   n.code = FormFullName(name, startPath_, startKnown_, n.full);
-  n.parts.clear();
+  if (n.code) n.parts.clear();
   n.base = n.code ? startBase_ : BaseOf(n.full.components, n.parts);
   Join(n.parts, n.path);
   return n;
@@ -167,8 +167,8 @@ Status Files::Locate(int base, const std::vector<std::string>& parts, Location& 
 
 Status Files::Check(const FullName& name) const {
   if (HasWildcardInLastComponent(name)) return Raise(kBadFileName);
-  for (const auto& [number, file] : open_) {
-    if (file.fullName == name.text) return Raise(kFileAlreadyOpen);
+  for (const OpenFile& file : open_) {
+    if (file.number && file.fullName == name.text) return Raise(kFileAlreadyOpen);
   }
   return Status();
 }
@@ -178,8 +178,25 @@ Status Files::Adopt(UniqueFd fd, int fileNumber, const FullName& full) {
   if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     return Raise(kPathFileAccessError);  // the PC refused to open a folder as a file
   }
-  open_[fileNumber] = OpenFile{std::move(fd), full.text};
+  OpenFile* slot = FindOpen(0);
+  if (!slot) slot = &open_.emplace_back();
+  slot->number = fileNumber;
+  slot->fd = std::move(fd);
+  slot->fullName.assign(full.text);
   return Status();
+}
+
+Files::OpenFile* Files::FindOpen(int fileNumber) {
+  for (OpenFile& file : open_) {
+    if (file.number == fileNumber) return &file;
+  }
+  return nullptr;
+}
+
+size_t Files::openCount() const {
+  size_t count = 0;
+  for (const OpenFile& file : open_) count += file.number != 0;
+  return count;
 }
 
 Status Files::OpenForInput(std::string_view name, int fileNumber) {
@@ -189,7 +206,7 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
   const FullName& full = n.full;
   if (HasWildcardInLastComponent(full)) return Raise(kBadFileName);
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
-  if (open_.count(fileNumber)) return Raise(kFileAlreadyOpen);
+  if (FindOpen(fileNumber)) return Raise(kFileAlreadyOpen);
 
   if (n.parts.empty()) return Raise(kPathFileAccessError);  // the start folder itself
   // As written, one call; only a name missing so looks for its folder and another spelling.
@@ -208,20 +225,24 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
 
 Status Files::CloseFile(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
-  auto it = open_.find(fileNumber);
-  if (it == open_.end()) return Status();
-  UniqueFd fd = std::move(it->second.fd);
-  open_.erase(it);
-  if (int error = fd.Close()) return Raise(CodeForErrno(FileOp::kClose, error));
+  OpenFile* file = FindOpen(fileNumber);
+  if (!file) return Status();
+  file->number = 0;
+  if (int error = file->fd.Close()) return Raise(CodeForErrno(FileOp::kClose, error));
   return Status();
 }
 
 Status Files::CloseAll() {
   int code = 0;
-  while (!open_.empty()) {
-    UniqueFd fd = std::move(open_.begin()->second.fd);
-    open_.erase(open_.begin());
-    int error = fd.Close();
+  // In the order of the file numbers: the first that fails to close gives the code.
+  for (;;) {
+    OpenFile* first = nullptr;
+    for (OpenFile& file : open_) {
+      if (file.number && (!first || file.number < first->number)) first = &file;
+    }
+    if (!first) break;
+    first->number = 0;
+    int error = first->fd.Close();
     if (error && code == 0) code = CodeForErrno(FileOp::kClose, error);
   }
   return code ? Raise(code) : Status();

@@ -10,7 +10,6 @@
 #define DROSPIKR_SERVICES_FILES_FILES_H_
 
 #include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,14 +57,16 @@ class Files {
 
   // The full name of `name`, or the code it raises: what the open-file table compares.
   int FullNameOf(std::string_view name, FullName& out) const;
-  size_t openCount() const { return open_.size(); }
+  size_t openCount() const;
   const FolderCache& folders() const { return folders_; }
 
  private:
   struct OpenFile {
+    int number = 0;  // 0: a free slot, whose name keeps its room for the next file
     UniqueFd fd;
     std::string fullName;
   };
+  OpenFile* FindOpen(int fileNumber);
   // A name's folder, resolved, and the name's last component as written.
   struct Location {
     FolderRef folder;
@@ -101,7 +102,7 @@ class Files {
   int startBase_ = -1, rootBase_ = -1;
   std::vector<std::string> startPath_;  // components of the start folder's path
   bool startKnown_ = false;
-  std::map<int, OpenFile> open_;  // the open-file table, by file number
+  std::vector<OpenFile> open_;  // the open-file table: a few slots, reused
   std::array<Named, 4> named_;
   uint64_t clock_ = 0;
   FolderCache folders_;

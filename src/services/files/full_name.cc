@@ -38,11 +38,21 @@ int FormFullName(std::string_view name, const std::vector<std::string>& currentF
     if (kForbidden(c)) return kBadFileName;
   }
 
+  // The components are written over those of the last name formed into `out`, which keeps
+  // their room: forming a name then allocates nothing.
   std::vector<std::string>& components = out.components;
-  components.clear();
+  size_t used = 0;
+  auto put = [&](std::string_view part) {
+    if (used < components.size()) {
+      components[used].assign(part);
+    } else {
+      components.emplace_back(part);
+    }
+    ++used;
+  };
   if (name.empty() || !IsSeparator(name[0])) {
     if (!currentKnown) return kDeviceUnavailable;
-    components.assign(currentFolder.begin(), currentFolder.end());
+    for (const std::string& c : currentFolder) put(c);
   }
   for (size_t start = 0; start <= name.size();) {
     size_t end = start;
@@ -51,15 +61,16 @@ int FormFullName(std::string_view name, const std::vector<std::string>& currentF
     start = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (components.empty()) return kBadFileName;
-      components.pop_back();
+      if (used == 0) return kBadFileName;
+      --used;
       continue;
     }
     size_t dots = 0;
     for (char c : part) dots += c == '.';
     if (part[0] == '.' || dots > 1) return kBadFileName;
-    components.emplace_back(part);
+    put(part);
   }
+  components.resize(used);
 
   size_t length = 3;
   for (const std::string& c : components) length += c.size() + 1;
