@@ -25,66 +25,48 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using drospikr::PicsFolder;
+using drospikr::ShotName;
+using drospikr::TempFolder;
 
 struct Workload {
   const char* name;
   const char* what;
   int items;  // moved files, or walked sub-folders for the walk
-  const char* item;
-  std::function<void(const fs::path&)> make;
+  std::function<void(const TempFolder&)> make;
 };
-
-void File(const fs::path& path, const std::string& content = "BM") {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string Shot(int n) {
-  char name[16];
-  std::snprintf(name, sizeof name, "shot%03d.bmp", n);
-  return name;
-}
-
-std::string Sub(int n) {
-  char name[16];
-  std::snprintf(name, sizeof name, "pics/%03d", n);
-  return name;
-}
 
 const std::vector<Workload> kWorkloads = {
-    {"move999", "999 screenshots, an empty pics/001", 999, "moved file",
-     [](const fs::path& d) {
-       fs::create_directories(d / "pics/001");
-       for (int i = 1; i <= 999; ++i) File(d / Shot(i));
+    {"move999", "999 screenshots, an empty pics/001", 999,
+     [](const TempFolder& t) {
+       t.Folder("pics/001");
+       for (int i = 1; i <= 999; ++i) t.File(ShotName(i));
      }},
-    {"walk998", "shot001.bmp; pics/001 to 998 hold it", 998, "walked sub-folder",
-     [](const fs::path& d) {
-       File(d / Shot(1));
-       for (int i = 1; i <= 998; ++i) {
-         fs::create_directories(d / Sub(i));
-         File(d / Sub(i) / Shot(1));
-       }
+    {"walk998", "shot001.bmp; pics/001 to 998 hold it", 998,
+     [](const TempFolder& t) {
+       t.File(ShotName(1));
+       for (int i = 1; i <= 998; ++i) t.File(PicsFolder(i) + "/" + ShotName(1));
      }},
-    {"create100", "100 screenshots; pics/001 to 099 each hold their own", 100, "moved file",
-     [](const fs::path& d) {
-       for (int i = 1; i <= 100; ++i) File(d / Shot(i));
-       for (int i = 1; i <= 99; ++i) {
-         fs::create_directories(d / Sub(i));
-         File(d / Sub(i) / Shot(i));
-       }
+    {"create100", "100 screenshots; pics/001 to 099 each hold their own", 100,
+     [](const TempFolder& t) {
+       for (int i = 1; i <= 100; ++i) t.File(ShotName(i));
+       for (int i = 1; i <= 99; ++i) t.File(PicsFolder(i) + "/" + ShotName(i));
      }},
-    {"move100big", "100 screenshots into a pics/001 of 50,000 other files", 100, "moved file",
-     [](const fs::path& d) {
-       fs::create_directories(d / "pics/001");
-       for (int i = 1; i <= 100; ++i) File(d / Shot(i));
-       for (int i = 1; i <= 50000; ++i) File(d / "pics/001" / ("old" + std::to_string(i) + ".bmp"));
+    {"move100big", "100 screenshots into a pics/001 of 50,000 other files", 100,
+     [](const TempFolder& t) {
+       for (int i = 1; i <= 100; ++i) t.File(ShotName(i));
+       for (int i = 1; i <= 50000; ++i) t.File("pics/001/old" + std::to_string(i) + ".bmp");
      }},
 };
 
-const Workload kEmpty = {"empty", "pics and no screenshot", 0, "",
-                         [](const fs::path& d) { fs::create_directories(d / "pics"); }};
+const Workload kEmpty = {"empty", "pics and no screenshot", 0,
+                         [](const TempFolder& t) { t.Folder("pics"); }};
 
 double NowMs() {
   timespec ts;
@@ -99,15 +81,8 @@ struct Result {
   double cpuMs = 0;  // the program's own processor time, user and system
 };
 
-fs::path Fresh(const Workload& w) {
-  char pattern[] = "/tmp/drospikr-bench-XXXXXX";
-  fs::path dir = mkdtemp(pattern);
-  w.make(dir);
-  return dir;
-}
-
-// Runs `program` in `dir` in a pseudo-terminal; `prefix` goes before it on the command line.
-Result Run(const std::vector<std::string>& command, const fs::path& dir) {
+// Runs `command` in `dir` in a pseudo-terminal.
+Result Run(const std::vector<std::string>& command, const std::string& dir) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -173,9 +148,11 @@ Result Run(const std::vector<std::string>& command, const fs::path& dir) {
 // System calls of one run, counted by strace; -1 when it cannot be run.
 long Syscalls(const std::string& program, const Workload& w) {
   if (system("command -v strace >/dev/null 2>&1") != 0) return -1;
-  fs::path dir = Fresh(w);
-  fs::path log = dir.string() + ".strace";
-  Run({"/usr/bin/strace", "-f", "-c", "-o", log.string(), program}, dir);
+  TempFolder t;
+  w.make(t);
+  TempFolder logs;
+  std::string log = logs / "strace";
+  Run({"/usr/bin/strace", "-f", "-c", "-o", log, program}, t.path());
   std::ifstream in(log);
   std::string line;
   long calls = -1;
@@ -186,8 +163,6 @@ long Syscalls(const std::string& program, const Workload& w) {
     for (std::string x; fields >> x;) f.push_back(x);
     if (f.size() >= 5) calls = std::stol(f[3]);
   }
-  fs::remove_all(dir);
-  fs::remove(log);
   return calls;
 }
 
@@ -209,10 +184,9 @@ int main(int argc, char** argv) {
               sysconf(_SC_NPROCESSORS_ONLN), runs);
 
   auto once = [&](const std::string& program, const Workload& w) {
-    fs::path dir = Fresh(w);
-    Result r = Run({program}, dir);
-    fs::remove_all(dir);
-    return r;
+    TempFolder t;
+    w.make(t);
+    return Run({program}, t.path());
   };
   Result emptyRun = once(drospikr, kEmpty);
   long floorBase = Syscalls(floor, kEmpty), drospikrBase = Syscalls(drospikr, kEmpty);

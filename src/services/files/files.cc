@@ -12,22 +12,13 @@
 
 #include "services/error_codes.h"
 #include "services/files/name_index.h"
+#include "services/retrying.h"
 
 namespace drospikr {
 
 namespace {
 
 Status Raise(int code) { return Status::Raise(code); }
-
-// Calls `call` again for as long as a signal interrupts it.
-template <typename Call>
-int Retrying(Call call) {
-  int result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
 
 // Read-only and non-blocking (a FIFO must not hang the probe); nothing is ever read.
 int OpenForReading(int folder, const char* name) {
@@ -48,14 +39,6 @@ std::vector<std::string> SplitPath(std::string_view path) {
   }
   if (!part.empty()) parts.push_back(std::move(part));
   return parts;
-}
-
-void Join(const std::vector<std::string>& parts, std::string& path) {
-  path.clear();
-  for (const std::string& part : parts) {
-    if (!path.empty()) path += '/';
-    path += part;
-  }
 }
 
 bool IsAbsolute(std::string_view path) {
@@ -132,7 +115,7 @@ const Files::Named& Files::Name(std::string_view name) {
   n.code = FormFullName(name, startPath_, startKnown_, n.full);
   if (n.code) n.parts.clear();
   n.base = n.code ? startBase_ : BaseOf(n.full.components, n.parts);
-  Join(n.parts, n.path);
+  JoinPath(n.parts, n.path);
   return n;
 }
 

@@ -13,7 +13,9 @@
 #include <climits>
 
 #include "services/error_codes.h"
+#include "services/files/full_name.h"
 #include "services/files/host_errors.h"
+#include "services/retrying.h"
 
 namespace drospikr {
 
@@ -24,9 +26,9 @@ constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr uint32_t kGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 constexpr size_t kMostKept = 64;  // folders kept open at once
-// A folder is kept once scanning it again would cost more than keeping it does (the kernel's
-// watches cost about half a millisecond at exit): when its names were asked for this often,
-// or when it is this big from the start (some thousand names on ext4 or tmpfs).
+// A folder is kept once scanning it again would cost more than keeping it does (a watch, and
+// the kernel's work on every change): when its names were asked for this often, or when it
+// is big.
 constexpr int kAsksBeforeKeeping = 8;
 // A folder whose first read of entries brings this much (some 500 names) is big: worth
 // keeping from its first scan on.
@@ -41,11 +43,7 @@ bool HasLetters(std::string_view name) {
 }
 
 int OpenAs(int parent, const char* name, int flags) {
-  int fd;
-  do {
-    fd = openat(parent, name, flags | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return Retrying([&] { return openat(parent, name, flags | O_DIRECTORY | O_CLOEXEC); });
 }
 
 // Opens a folder so that it can be listed through the same descriptor when it may be read,
@@ -70,18 +68,6 @@ std::string KeyOf(int base, std::span<const std::string> path) {
   return key;
 }
 
-std::string Joined(std::span<const std::string> path) {
-  std::string joined;
-  for (const std::string& part : path) {
-    if (!joined.empty()) joined += '/';
-    joined += part;
-  }
-  return joined;
-}
-
-}  // namespace
-
-namespace {
 // Hands `fd` to a detached grandchild that holds nothing else and closes it once `release`
 // (returned) is closed: the last close of an inotify instance that had watches waits for the
 // kernel to retire them (often 20 ms and more), and the program's end need not wait for that.
@@ -104,15 +90,13 @@ int HandOverLastClose(int fd) {
       close_range(static_cast<unsigned>(keep[0]) + 1, static_cast<unsigned>(keep[1]) - 1, 0);
       close_range(static_cast<unsigned>(keep[1]) + 1, ~0U, 0);
       char byte;
-      while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
-      }
+      Retrying([&] { return read(gate[0], &byte, 1); });
       close(fd);
     }
     _exit(0);
   }
   close(gate[0]);
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  Retrying([&] { return waitpid(child, nullptr, 0); });
   return gate[1];
 }
 }  // namespace
@@ -268,11 +252,7 @@ void FolderCache::Evict() {
 }
 
 ssize_t FolderCache::ReadEntries(int dir) {
-  ssize_t n;
-  do {
-    n = getdents64(dir, buffer_.data(), buffer_.size());
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return Retrying([&] { return getdents64(dir, buffer_.data(), buffer_.size()); });
 }
 
 std::optional<NameIndex> FolderCache::Scan(Folder& folder, bool stopWhenBig) {
@@ -280,14 +260,12 @@ std::optional<NameIndex> FolderCache::Scan(Folder& folder, bool stopWhenBig) {
   // when it was listed before); one opened only to resolve names fails to read, and the
   // listing then opens the folder for itself.
   int dir = folder.fd;
-  bool again = folder.listed;
+  ssize_t n = -1;
+  if (!folder.listed || lseek(dir, 0, SEEK_SET) == 0) n = ReadEntries(dir);
   folder.listed = true;
-  ssize_t n = again && lseek(dir, 0, SEEK_SET) != 0 ? -1 : ReadEntries(dir);
   UniqueFd owner;
   if (n < 0) {
-    do {
-      dir = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (dir < 0 && errno == EINTR);
+    dir = OpenAs(folder.fd, ".", O_RDONLY);
     if (dir < 0) return NameIndex();  // not listable: no other spelling there
     owner.reset(dir);
     n = ReadEntries(dir);
@@ -392,7 +370,8 @@ Status FolderCache::Find(int base, std::span<const std::string> path, FolderRef&
     return Status();
   }
   // As written, one call; only a miss goes component by component.
-  int fd = OpenFolder(b.fd, Joined(path).c_str());
+  JoinPath(path, joined_);
+  int fd = OpenFolder(b.fd, joined_.c_str());
   if (fd < 0) {
     if (errno != ENOENT) return Status::Raise(CodeForErrno(FileOp::kFolder, errno));
     FolderRef parent;
@@ -431,15 +410,15 @@ std::optional<std::string> FolderCache::Spelling(FolderRef& folder, std::string_
     }
     return std::nullopt;
   }
-  bool mayKeep = !folder.folder_->names && folder.folder_->wd < 0 && folder.base_ >= 0;
-  if (mayKeep) ++asked_[KeyOf(folder.base_, folder.path_)];
   if (!folder.folder_->names) {
+    bool mayKeep = folder.folder_->wd < 0 && folder.base_ >= 0;
+    if (mayKeep) ++asked_[KeyOf(folder.base_, folder.path_)];
     folder.folder_->names = Scan(*folder.folder_, /*stopWhenBig=*/mayKeep);
-    if (!folder.folder_->names) {
-      // Kept, it is listed once more, after its watch is in place.
-      if (std::shared_ptr<Folder> kept = Keep(folder.base_, folder.path_)) folder.folder_ = kept;
-      if (!folder.folder_->names) folder.folder_->names = Scan(*folder.folder_, false);
-    }
+  }
+  if (!folder.folder_->names) {
+    // Big: kept, it is listed once more, after its watch is in place.
+    if (std::shared_ptr<Folder> kept = Keep(folder.base_, folder.path_)) folder.folder_ = kept;
+    if (!folder.folder_->names) folder.folder_->names = Scan(*folder.folder_, false);
   }
   return folder.folder_->names->Find(name);
 }

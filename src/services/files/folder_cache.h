@@ -64,10 +64,9 @@ class FolderCache {
   // Registers a folder that names are resolved below; its descriptor must outlive the cache.
   int AddBase(int fd);
 
-  // Brings the cache up to date with the changes reported (up to a tenth of a millisecond
-  // ago), then resolves `path` (components as written) below `base`; an empty path is the
-  // base itself. 76: a component is missing in every spelling, is not a folder, or loops; 75:
-  // access refused; others as the errno table says.
+  // Brings the cache up to date with the changes reported so far, then resolves `path` (components
+  // as written) below `base`; an empty path is the base itself. 76: a component is missing in every
+  // spelling, is not a folder, or loops; 75: access refused; others as the errno table says.
   Status Resolve(int base, std::span<const std::string> path, FolderRef& out);
   // Resolves another folder for the same operation, as of the same update: an operation that
   // names two folders (a rename) reads the changes once.
@@ -128,6 +127,7 @@ class FolderCache {
   int scans_ = 0;
   std::vector<char> buffer_;  // for scans and events
   std::string key_;           // the key being looked up
+  std::string joined_;        // the path being opened
 };
 
 }  // namespace drospikr

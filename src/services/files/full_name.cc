@@ -90,4 +90,12 @@ int FormFullName(std::string_view name, const std::vector<std::string>& currentF
 
 bool HasWildcardInLastComponent(const FullName& name) { return name.wildcardInLast; }
 
+void JoinPath(std::span<const std::string> parts, std::string& out) {
+  out.clear();
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+}
+
 }  // namespace drospikr

@@ -5,6 +5,7 @@
 #ifndef DROSPIKR_SERVICES_FILES_FULL_NAME_H_
 #define DROSPIKR_SERVICES_FILES_FULL_NAME_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ int FormFullName(std::string_view name, const std::vector<std::string>& currentF
 
 // True when the last component holds "*" or "?".
 bool HasWildcardInLastComponent(const FullName& name);
+
+// `parts` joined by "/", as the host writes a relative path, into `out` (whose room is kept).
+void JoinPath(std::span<const std::string> parts, std::string& out);
 
 }  // namespace drospikr
 
