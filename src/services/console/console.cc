@@ -91,11 +91,7 @@ void Console::CloseConsole() {
   if (!open_) return;
   open_ = false;
   Present();
-  if (screenFd_ >= 0 && screen_.state().cursorHidden) {
-    std::string out;
-    renderer_.Leave(screen_, out);
-    WriteAll(screenFd_, out);
-  }
+  LeaveScreen();
   guard_.reset();
   tty_.reset();
   screenFd_ = -1;
@@ -124,11 +120,22 @@ void Console::Present() {
     renderer_.Present(screen_, out);
   }
   screen_.ClearChanges();
-  if (!out.empty() && !WriteAll(screenFd_, out)) {
+  if (!out.empty()) Send(out);
+}
+
+void Console::Send(const std::string& out) {
+  if (!WriteAll(screenFd_, out)) {
     // A terminal that cannot be written to is gone: the run ends as EndProgram does.
     screenFd_ = -1;
     requests_.RecordTerminalGone();
   }
+}
+
+void Console::LeaveScreen() {
+  if (screenFd_ < 0 || !screen_.state().cursorHidden) return;
+  std::string out;
+  renderer_.Leave(screen_, out);
+  WriteAll(screenFd_, out);  // the end of the run or a stop: nothing more to tell
 }
 
 void Console::Redraw() {
@@ -141,19 +148,12 @@ void Console::Redraw() {
   // A resized terminal re-wraps what it shows: clear it all before drawing again.
   std::string out;
   renderer_.Redraw(screen_, out);
-  if (!WriteAll(screenFd_, out)) {
-    screenFd_ = -1;
-    requests_.RecordTerminalGone();
-  }
+  Send(out);
 }
 
 void Console::StopHere() {
   Present();
-  if (screenFd_ >= 0 && screen_.state().cursorHidden) {
-    std::string out;
-    renderer_.Leave(screen_, out);
-    WriteAll(screenFd_, out);
-  }
+  LeaveScreen();
   guard_->Stop();
   requests_.TakeContinue();
   Redraw();

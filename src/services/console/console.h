@@ -92,11 +92,15 @@ class Console {
   Request Service();
   // Brings the terminal (and redirected output) up to date: one write each.
   void Present();
+  // Writes `out` to the screen; a write that fails ends the run as a terminal gone.
+  void Send(const std::string& out);
+  // The terminal's cursor shown again below the screen, its colours reset.
+  void LeaveScreen();
   // Draws the whole display again, at the terminal's size now.
   void Redraw();
   // Job control: the terminal given back, the process stopped, and the screen again after.
   void StopHere();
-  // Resizes and job control that arrived; true when anything did.
+  // Answers the resizes and job control that arrived.
   void AnswerSignals();
   // Waits until `done` holds or the terminal goes away, keeping the terminal up to date and
   // answering resizes and job control meanwhile. `input`: a further descriptor to wake on.

@@ -81,7 +81,6 @@ TerminalGuard::TerminalGuard(Requests& requests, int keyboardFd, int screenFd) {
   sa.sa_handler = OnCrash;
   sa.sa_flags = 0;
   for (size_t i = 0; i < std::size(kCrashes); ++i) sigaction(kCrashes[i], &sa, &beforeCrash_[i]);
-  handlers_ = true;
 
   if (keyboardFd >= 0) raw_.Enter(keyboardFd);
   Ticking(true);
@@ -90,12 +89,9 @@ TerminalGuard::TerminalGuard(Requests& requests, int keyboardFd, int screenFd) {
 TerminalGuard::~TerminalGuard() {
   Ticking(false);
   raw_.Leave();
-  if (handlers_) {
-    for (size_t i = 0; i < std::size(kCrashes); ++i) {
-      sigaction(kCrashes[i], &beforeCrash_[i], nullptr);
-    }
-    for (size_t i = 0; i < std::size(kHandled); ++i) sigaction(kHandled[i], &before_[i], nullptr);
-  }
+  for (size_t i = 0; i < std::size(kCrashes); ++i)
+    sigaction(kCrashes[i], &beforeCrash_[i], nullptr);
+  for (size_t i = 0; i < std::size(kHandled); ++i) sigaction(kHandled[i], &before_[i], nullptr);
   g_screenFd = -1;
   g_raw = nullptr;
   g_wake = -1;

@@ -51,7 +51,6 @@ class TerminalGuard {
   UniqueFd wakeRead_, wakeWrite_;
   struct sigaction before_[std::size(kHandled)] = {};
   struct sigaction beforeCrash_[std::size(kCrashes)] = {};
-  bool handlers_ = false;
   RawMode raw_;
   bool ticking_ = false;
 };
