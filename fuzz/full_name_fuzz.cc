@@ -1,5 +1,6 @@
 // FormFullName on any bytes: it never crashes, and every name it accepts comes out absolute,
-// in upper case, without empty, "." or ".." components, and the same when formed again.
+// in upper case, without empty, "." or ".." components, and the same when formed again, also
+// into a name formed before.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FullName full;
   int code = FormFullName(name, kCurrent, known, full);
   Require(code == 0 || code == 64 || code == 68);
+  // Formed over whatever the last input left, it comes out the same.
+  static FullName reused;
+  Require(FormFullName(name, kCurrent, known, reused) == code);
   if (code != 0) return 0;
+  Require(reused.text == full.text && reused.components == full.components);
 
   Require(full.text.rfind("C:\\", 0) == 0);
   std::string rebuilt = "C:\\";

@@ -24,10 +24,15 @@ TEST(FormFullName, MakesNamesAbsoluteInUpperCase) {
       {"my shot.bmp", "C:\\HOME\\PLAYER\\GAME\\MY SHOT.BMP"},
       {"shot*.bmp", "C:\\HOME\\PLAYER\\GAME\\SHOT*.BMP"},
   };
+  FullName reused;  // formed into again and again, as the files layer does
   for (const Case& c : cases) {
     FullName full;
     ASSERT_EQ(FormFullName(c.name, kGame, true, full), 0) << c.name;
     EXPECT_EQ(full.text, c.full) << c.name;
+    ASSERT_EQ(FormFullName(c.name, kGame, true, reused), 0) << c.name;
+    EXPECT_EQ(reused.text, full.text) << c.name;
+    EXPECT_EQ(reused.components, full.components) << c.name;
+    EXPECT_EQ(reused.wildcardInLast, full.wildcardInLast) << c.name;
   }
 }
 
