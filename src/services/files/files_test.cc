@@ -476,6 +476,24 @@ TEST(FilesAsAnUnprivilegedUser, AFolderThatMayBeWrittenButNotListedWorksForNames
   EXPECT_TRUE(t.Exists("game/pics/002"));
 }
 
+TEST(FilesAsAnUnprivilegedUser, ASubFolderThatMayBeWrittenButNotListedTakesTheFile) {
+  TempFolder t;
+  Build(t, {"shot001.bmp", "pics/001/"});
+  int result = AsUnprivileged(
+      t, [&](bool) { ASSERT_EQ(chmod((t / "pics/001").c_str(), 0300), 0); },
+      [&] {
+        auto files = FilesIn(t.path());
+        Status free = files->OpenForInput("pics\\001\\shot001.bmp", 2);
+        Status move = files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp");
+        Status there = files->OpenForInput("pics\\001\\shot001.bmp", 2);
+        return Failed({free.code() == 53, move.ok(), there.ok()});
+      });
+  chmod((t / "pics/001").c_str(), 0755);
+  if (result == 100) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(result, 0) << "bit i: check i failed";
+  EXPECT_TRUE(t.Exists("pics/001/shot001.bmp"));
+}
+
 TEST(FilesAsAnUnprivilegedUser, RefusalsForLackOfPermissionAre75) {
   TempFolder t;
   Build(t, {"shot001.bmp", "pics/001/", "locked/001/shot001.bmp"});
