@@ -71,9 +71,18 @@ void Renderer::Present(const Screen& screen, std::string& out) {
     valid_ = true;
     return;
   }
-  std::vector<uint16_t> changed = screen.changes();
-  std::sort(changed.begin(), changed.end());  // row by row: the fewest cursor moves
-  for (uint16_t index : changed) Draw(screen, index, out);
+  // Row by row: the fewest cursor moves. Many changes (a cleared screen) are taken in cell
+  // order from the screen's marks; a few are sorted.
+  const std::vector<uint16_t>& changes = screen.changes();
+  if (changes.size() > kCells / 16) {
+    for (int i = 0; i < kCells; ++i) {
+      if (screen.Changed(i)) Draw(screen, i, out);
+    }
+    return;
+  }
+  order_.assign(changes.begin(), changes.end());
+  std::sort(order_.begin(), order_.end());
+  for (uint16_t index : order_) Draw(screen, index, out);
 }
 
 void Renderer::Redraw(const Screen& screen, std::string& out) {

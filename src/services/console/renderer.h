@@ -8,7 +8,9 @@
 #define DROSPIKR_SERVICES_CONSOLE_RENDERER_H_
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "services/console/screen.h"
 
@@ -56,6 +58,7 @@ class Renderer {
   int attribute_ = -1;          // last attribute sent; -1 unknown
   int row_ = -1, column_ = -1;  // where the terminal's cursor is; -1 unknown
   bool cursorHidden_ = false;
+  std::vector<uint16_t> order_;  // the changes being drawn, sorted
 };
 
 }  // namespace drospikr

@@ -64,6 +64,7 @@ class Screen {
   const ConsoleState& state() const { return state_; }
   // The cells (row * 80 + column, from 0) whose value changed since ClearChanges, each once.
   const std::vector<uint16_t>& changes() const { return changes_; }
+  bool Changed(int index) const { return changed_[index]; }
   void ClearChanges();
   // The last row holding a character other than a blank; 0 when none does.
   int LastRowInUse() const;

@@ -143,19 +143,19 @@ bool FolderCache::IsBase(int wd) const {
 void FolderCache::Refresh() {
   if (!watch_) return;
   for (;;) {
-    ssize_t n = read(watch_.get(), buffer_.data(), buffer_.size());
+    ssize_t n = read(watch_.get(), buffer_.get(), kBufferBytes);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN) DropAll();  // events may be lost: trust nothing kept
       return;
     }
     for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer_.data() + at);
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer_.get() + at);
       Apply(event->wd, event->mask, event->len ? event->name : "");
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
     // A read that left room for another event took every event there was.
-    if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= buffer_.size()) return;
+    if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= kBufferBytes) return;
   }
 }
 
@@ -252,7 +252,7 @@ void FolderCache::Evict() {
 }
 
 ssize_t FolderCache::ReadEntries(int dir) {
-  return Retrying([&] { return getdents64(dir, buffer_.data(), buffer_.size()); });
+  return Retrying([&] { return getdents64(dir, buffer_.get(), kBufferBytes); });
 }
 
 std::optional<NameIndex> FolderCache::Scan(Folder& folder, bool stopWhenBig) {
@@ -274,7 +274,7 @@ std::optional<NameIndex> FolderCache::Scan(Folder& folder, bool stopWhenBig) {
   NameIndex names;
   for (; n > 0; n = ReadEntries(dir)) {
     for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer_.data() + at);
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer_.get() + at);
       std::string_view name = entry->d_name;
       if (name != "." && name != "..") names.Add(name);
       at += entry->d_reclen;

@@ -56,7 +56,8 @@ class FolderRef {
 class FolderCache {
  public:
   // `watch`: false keeps nothing, whatever the kernel offers.
-  explicit FolderCache(bool watch = true) : mayWatch_(watch), buffer_(64 * 1024) {}
+  explicit FolderCache(bool watch = true)
+      : mayWatch_(watch), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
   ~FolderCache();
   FolderCache(const FolderCache&) = delete;
   FolderCache& operator=(const FolderCache&) = delete;
@@ -125,9 +126,11 @@ class FolderCache {
   std::unordered_map<std::string, int> asked_;                // scans of folders not kept, by path
   uint64_t clock_ = 0;
   int scans_ = 0;
-  std::vector<char> buffer_;  // for scans and events
-  std::string key_;           // the key being looked up
-  std::string joined_;        // the path being opened
+  // For scans and events; left unfilled, so that only the pages a read uses are ever touched.
+  static constexpr size_t kBufferBytes = 64 * 1024;
+  std::unique_ptr<char[]> buffer_;
+  std::string key_;     // the key being looked up
+  std::string joined_;  // the path being opened
 };
 
 }  // namespace drospikr
