@@ -47,6 +47,31 @@ TEST(Renderer, FirstUpdateDrawsWhatFitsThenOnlyChangedCells) {
   EXPECT_EQ(Update(renderer, screen), "");
 }
 
+// Changes made from the bottom up are drawn from the top down, a few as well as many.
+TEST(Renderer, ChangesAreDrawnRowByRowWhateverOrderTheyWereMadeIn) {
+  struct Case {
+    const char* what;
+    int rows;
+  } cases[] = {{"a few changes", 3}, {"many changes", 25}};
+  for (const Case& c : cases) {
+    Screen screen;
+    Renderer renderer;
+    screen.ClearScreen();
+    Update(renderer, screen);
+    for (int row = c.rows; row >= 1; --row) {
+      EXPECT_TRUE(screen.Locate(row, 11).ok());
+      screen.WriteItem("0123456789");
+    }
+    std::string out = Update(renderer, screen);
+    EXPECT_EQ(DrawnCells(out), c.rows * 10) << c.what;
+    std::string expected;
+    for (int row = 1; row <= c.rows; ++row) {
+      expected += "\x1b[" + std::to_string(row) + ";11H0123456789";
+    }
+    EXPECT_EQ(out, expected) << c.what;
+  }
+}
+
 TEST(Renderer, ASmallerTerminalGetsOnlyTheCellsThatFit) {
   Screen screen;
   Renderer renderer;
