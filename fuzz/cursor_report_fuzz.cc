@@ -2,10 +2,10 @@
 // is two numbers from 1 to 9999 that read back the same.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "require.h"
 #include "services/console/cursor_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,11 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view parameters(reinterpret_cast<const char*>(data), size);
   std::optional<CursorPosition> position = ParseCursorReport(parameters);
   if (!position) return 0;
-  if (position->row < 1 || position->row > 9999 || position->column < 1 ||
-      position->column > 9999) {
-    std::abort();
-  }
+  Require(position->row >= 1 && position->row <= 9999 && position->column >= 1 &&
+          position->column <= 9999);
   std::string again = std::to_string(position->row) + ";" + std::to_string(position->column);
-  if (ParseCursorReport(again) != position) std::abort();
+  Require(ParseCursorReport(again) == position);
   return 0;
 }
