@@ -19,6 +19,21 @@ std::string Screen(const TerminalSession& s, int rows) {
   return text;
 }
 
+// A run that must leave everything as it found it: a batch set out, the folder's tree as it
+// was before, and the program's standard error caught in a file.
+struct UntouchedRun {
+  TempFolder t, logs;
+  std::vector<std::string> before;
+  SessionOptions options;
+  UntouchedRun() {
+    Batch(t);
+    before = t.Tree();
+    options = OptionsFor(t.path());
+    options.stderrFile = logs / "err";
+  }
+  std::string error() const { return logs.Read("err"); }
+};
+
 TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefusedTouchingNothing) {
   struct Case {
     std::vector<std::string> arguments;
@@ -35,17 +50,12 @@ TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefusedTouchingNothing) {
       {{"--help", "extra"}, 2, "", "drospikr: takes no arguments (see drospikr --help)\n"},
   };
   for (const Case& c : cases) {
-    TempFolder t;
-    Batch(t);
-    std::vector<std::string> before = t.Tree();
-    TempFolder logs;
-    SessionOptions options = OptionsFor(t.path());
-    options.arguments = c.arguments;
-    options.stderrFile = logs / "err";
-    TerminalSession s(options);
+    UntouchedRun run;
+    run.options.arguments = c.arguments;
+    TerminalSession s(run.options);
     EXPECT_EQ(s.WaitForExit(), c.status) << c.arguments[0];
-    EXPECT_EQ(t.Tree(), before) << c.arguments[0];
-    EXPECT_EQ(logs.Read("err"), c.error) << c.arguments[0];
+    EXPECT_EQ(run.t.Tree(), run.before) << c.arguments[0];
+    EXPECT_EQ(run.error(), c.error) << c.arguments[0];
     std::string shown = Screen(s, 25);
     if (*c.shown) {
       EXPECT_NE(shown.find(c.shown), std::string::npos) << c.arguments[0] << shown;
@@ -76,20 +86,15 @@ TEST(Refused, ATerminalTooSmallOrWithoutCursorAddressingTouchesNothing) {
        "drospikr: needs a terminal with cursor addressing (TERM is not set)\n"},
   };
   for (const Case& c : cases) {
-    TempFolder t;
-    Batch(t);
-    std::vector<std::string> before = t.Tree();
-    TempFolder logs;
-    SessionOptions options = OptionsFor(t.path());
-    options.rows = c.rows;
-    options.columns = c.columns;
-    options.term = c.term;
-    options.stderrFile = logs / "err";
-    options.shellLines = "$ drospikr\r\n";
-    TerminalSession s(options);
+    UntouchedRun run;
+    run.options.rows = c.rows;
+    run.options.columns = c.columns;
+    run.options.term = c.term;
+    run.options.shellLines = "$ drospikr\r\n";
+    TerminalSession s(run.options);
     EXPECT_EQ(s.WaitForExit(), 2) << c.what;
-    EXPECT_EQ(logs.Read("err"), c.error) << c.what;
-    EXPECT_EQ(t.Tree(), before) << c.what;
+    EXPECT_EQ(run.error(), c.error) << c.what;
+    EXPECT_EQ(run.t.Tree(), run.before) << c.what;
     EXPECT_EQ(Screen(s, c.rows), "$ drospikr\n" + std::string(c.rows - 1, '\n')) << c.what;
     EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore())) << c.what;
   }
