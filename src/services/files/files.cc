@@ -95,10 +95,6 @@ Files::Files(UniqueFd start, std::vector<std::string> startPath, bool startKnown
   startBase_ = folders_.AddBase(start_.get());
 }
 
-int Files::FullNameOf(std::string_view name, FullName& out) const {
-  return FormFullName(name, startPath_, startKnown_, out);
-}
-
 const Files::Named& Files::Name(std::string_view name) {
   Named* oldest = &named_[0];
   for (Named& n : named_) {

@@ -55,8 +55,6 @@ class Files {
   // or access refused; 61 disk full; 76 a folder on the path missing.
   Status MakeDirectory(std::string_view name);
 
-  // The full name of `name`, or the code it raises: what the open-file table compares.
-  int FullNameOf(std::string_view name, FullName& out) const;
   size_t openCount() const;
   const FolderCache& folders() const { return folders_; }
 

@@ -83,12 +83,13 @@ int FormFullName(std::string_view name, const std::vector<std::string>& currentF
     if (i) *at++ = '\\';
     for (char c : components[i]) *at++ = Upper(c);
   }
-  out.wildcardInLast =
-      !components.empty() && components.back().find_first_of("*?") != std::string::npos;
   return 0;
 }
 
-bool HasWildcardInLastComponent(const FullName& name) { return name.wildcardInLast; }
+bool HasWildcardInLastComponent(const FullName& name) {
+  return !name.components.empty() &&
+         name.components.back().find_first_of("*?") != std::string::npos;
+}
 
 void JoinPath(std::span<const std::string> parts, std::string& out) {
   out.clear();

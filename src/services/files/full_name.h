@@ -15,7 +15,6 @@ namespace drospikr {
 struct FullName {
   std::string text;                     // "C:\TMP\GAME\PICS\001\SHOT001.BMP", letters upper case
   std::vector<std::string> components;  // from the root, as spelled in the name and the folder
-  bool wildcardInLast = false;          // the last component holds "*" or "?"
 };
 
 // The only drive; its current folder is the folder the program started in.

@@ -32,7 +32,7 @@ TEST(FormFullName, MakesNamesAbsoluteInUpperCase) {
     ASSERT_EQ(FormFullName(c.name, kGame, true, reused), 0) << c.name;
     EXPECT_EQ(reused.text, full.text) << c.name;
     EXPECT_EQ(reused.components, full.components) << c.name;
-    EXPECT_EQ(reused.wildcardInLast, full.wildcardInLast) << c.name;
+    EXPECT_EQ(HasWildcardInLastComponent(reused), HasWildcardInLastComponent(full)) << c.name;
   }
 }
 
