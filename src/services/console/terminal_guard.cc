@@ -39,7 +39,8 @@ void OnSignal(int signal) {
         break;
     }
   }
-  if (g_wake >= 0) {
+  // Waits stop the clock, so a tick never has a wait to end.
+  if (g_wake >= 0 && signal != SIGALRM) {
     char byte = 0;
     ssize_t ignored = write(g_wake, &byte, 1);  // a full pipe wakes the reader all the same
     (void)ignored;
