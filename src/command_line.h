@@ -5,20 +5,26 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace drospikr {
 
 enum class CommandLine { kRun, kHelp, kVersion, kRefused };
 
-// What the arguments after the program's name ask for.
-CommandLine ParseCommandLine(std::span<const char* const> arguments);
+struct Arguments {
+  CommandLine action = CommandLine::kRun;
+  std::string refused;  // kRefused: the first argument that is not taken
+};
 
-// The usage, for standard output.
+// What the arguments after the program's name ask for.
+Arguments ParseCommandLine(std::span<const char* const> arguments);
+
+// The usage, for standard output; no line is wider than 79 columns.
 std::string UsageText();
 // "drospikr" and the version, and a line end.
 std::string VersionText();
-// The one line for standard error when the command line is refused.
-extern const char kRefusedCommandLine[];
+// The one line (with its line end) for standard error when `argument` is refused.
+std::string RefusalText(std::string_view argument);
 
 }  // namespace drospikr
 

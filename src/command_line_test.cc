@@ -7,30 +7,45 @@
 namespace drospikr {
 namespace {
 
-TEST(ParseCommandLine, NoArgumentsRunsAndOnlyHelpAndVersionAreAnswered) {
+TEST(ParseCommandLine, NoArgumentsRunsOnlyHelpAndVersionAreAnsweredAndTheRefusedOneIsNamed) {
   struct Case {
     std::vector<const char*> arguments;
     CommandLine action;
+    const char* refused;
   } cases[] = {
-      {{}, CommandLine::kRun},
-      {{"-h"}, CommandLine::kHelp},
-      {{"--help"}, CommandLine::kHelp},
-      {{"-V"}, CommandLine::kVersion},
-      {{"--version"}, CommandLine::kVersion},
-      {{"-v"}, CommandLine::kRefused},
-      {{"--h"}, CommandLine::kRefused},
-      {{"-help"}, CommandLine::kRefused},
-      {{""}, CommandLine::kRefused},
-      {{"pics"}, CommandLine::kRefused},
-      {{"--"}, CommandLine::kRefused},
-      {{"-h", "-V"}, CommandLine::kRefused},
-      {{"--help", "extra"}, CommandLine::kRefused},
+      {{}, CommandLine::kRun, ""},
+      {{"-h"}, CommandLine::kHelp, ""},
+      {{"--help"}, CommandLine::kHelp, ""},
+      {{"-V"}, CommandLine::kVersion, ""},
+      {{"--version"}, CommandLine::kVersion, ""},
+      {{"-v"}, CommandLine::kRefused, "-v"},
+      {{"--h"}, CommandLine::kRefused, "--h"},
+      {{"-help"}, CommandLine::kRefused, "-help"},
+      {{""}, CommandLine::kRefused, ""},
+      {{"pics"}, CommandLine::kRefused, "pics"},
+      {{"--"}, CommandLine::kRefused, "--"},
+      {{"pics", "-h"}, CommandLine::kRefused, "pics"},
+      {{"-h", "-V"}, CommandLine::kRefused, "-V"},
+      {{"--help", "extra"}, CommandLine::kRefused, "extra"},
   };
   for (const Case& c : cases) {
     std::string what;
     for (const char* a : c.arguments) what += std::string(a) + " ";
-    EXPECT_EQ(ParseCommandLine(c.arguments), c.action) << "[" << what << "]";
+    Arguments parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.action, c.action) << "[" << what << "]";
+    EXPECT_EQ(parsed.refused, c.refused) << "[" << what << "]";
   }
+}
+
+TEST(UsageText, NamesEveryExitStatusAndTheBreakKeysOwn) {
+  for (const char* needle : {"  0 ", "  1 ", "  2 ", "128+N", "or Ctrl+\\ stopped it"}) {
+    EXPECT_NE(UsageText().find(needle), std::string::npos) << needle;
+  }
+}
+
+TEST(RefusalText, NamesTheArgumentOnOneLine) {
+  EXPECT_EQ(RefusalText("--bogus"),
+            "drospikr: unknown argument '--bogus' (it takes no arguments; see drospikr --help)\n");
 }
 
 TEST(VersionText, IsTheProgramsNameAndTheProjectVersion) {

@@ -1,7 +1,9 @@
 // drospikr: files the game's screenshots (shot001.bmp, ...) into pics/001 ... pics/999.
 // Takes no arguments and reads no settings: the folder it runs in, the terminal and the
 // keyboard drive it.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <span>
@@ -15,17 +17,30 @@
 #include "services/trap/services_host.h"
 #include "services/trap/trap.h"
 
+namespace {
+
+// Writes an answer to standard output: 0, or 1 with a line on standard error when it could
+// not all be written (a full disk, a closed pipe).
+int Answer(const std::string& text) {
+  bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  written = std::fflush(stdout) == 0 && written;
+  if (written) return 0;
+  std::fprintf(stderr, "drospikr: cannot write to standard output: %s\n", std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace drospikr;
-  switch (ParseCommandLine(std::span<const char* const>(argv + 1, argc - 1))) {
+  Arguments arguments = ParseCommandLine(std::span<const char* const>(argv + 1, argc - 1));
+  switch (arguments.action) {
     case CommandLine::kHelp:
-      std::fputs(UsageText().c_str(), stdout);
-      return 0;
+      return Answer(UsageText());
     case CommandLine::kVersion:
-      std::fputs(VersionText().c_str(), stdout);
-      return 0;
+      return Answer(VersionText());
     case CommandLine::kRefused:
-      std::fprintf(stderr, "%s\n", kRefusedCommandLine);
+      std::fputs(RefusalText(arguments.refused).c_str(), stderr);
       return 2;
     case CommandLine::kRun:
       break;
@@ -51,7 +66,13 @@ int main(int argc, char** argv) {
     Program program = BuildFilingProgram(filing);
     ServicesHost host(console, files);
     Runner runner(program, trap, host);
-    return runner.Run(Point::StartUp);
+    int status = runner.Run(Point::StartUp);
+    // A run from a script that ran out of input is not to be taken for one that did its work.
+    if (runner.inputEnded()) {
+      std::fprintf(stderr, "drospikr: standard input ended at a key check; %d files moved\n",
+                   static_cast<int>(filing.state.nextOrdinal) - 1);
+    }
+    return status;
   } catch (const std::exception& e) {
     console.CloseConsole();
     std::fprintf(stderr, "drospikr: %s\n", e.what());

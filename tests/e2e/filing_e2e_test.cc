@@ -383,28 +383,35 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Filing, ::testing::ValuesIn(kScenarios),
                            return name;
                          });
 
-// Redirected keyboard input: bytes of standard input are the keys, and their end ends the run.
-TEST(FilingWithRedirectedInput, ABytePressedDuringTheWalkHaltsAndTheEndOfInputEndsQuietly) {
+// Redirected keyboard input: bytes of standard input are the keys, and their end ends the run
+// with one line on standard error, so that a script sees that the run did not finish its work.
+TEST(FilingWithRedirectedInput, ABytePressedDuringTheWalkHaltsAndTheEndOfInputEndsWithALine) {
   struct Case {
     const char* what;
     std::string input;
-    std::string row13;
+    int shots;  // shot001.bmp to this; pics/001 holds the last one already
+    std::string row13, error;
   } cases[] = {
-      {"a byte of input is a key", "q", "Program halted by User's request. (key pressed)"},
-      {"the end of input ends the run at once", "", ""},
+      {"a byte of input is a key", "q", 1, "Program halted by User's request. (key pressed)", ""},
+      {"the end of input ends the run at once", "", 1, "",
+       "drospikr: standard input ended at a key check; 0 files moved\n"},
+      {"the line counts the files moved before", "", 3, "",
+       "drospikr: standard input ended at a key check; 2 files moved\n"},
   };
   for (const Case& c : cases) {
-    TempFolder t;
-    Shots(t, 1, 1);
-    Occupied(t, 1, 3, "shot001.bmp");
+    TempFolder t, logs;
+    Shots(t, 1, c.shots);
+    t.File("pics/001/" + ShotName(c.shots));
     t.File("input", c.input);
     SessionOptions options = OptionsFor(t.path());
     options.stdinFile = t / "input";
+    options.stderrFile = logs / "err";
     TerminalSession s(options);
     EXPECT_EQ(s.WaitForExit(), 0) << c.what;
     EXPECT_EQ(Trimmed(s.Row(13)), c.row13) << c.what;
     EXPECT_EQ(Trimmed(s.Row(16)), "") << c.what;  // no summary
-    EXPECT_TRUE(t.Exists("shot001.bmp")) << c.what;
+    EXPECT_TRUE(t.Exists(ShotName(c.shots))) << c.what;
+    EXPECT_EQ(logs.Read("err"), c.error) << c.what;
     EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore())) << c.what;
   }
 }

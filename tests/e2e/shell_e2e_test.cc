@@ -45,9 +45,18 @@ TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefusedTouchingNothing) {
       {{"--help"}, 0, "The manual: man drospikr", ""},
       {{"-V"}, 0, "drospikr " DROSPIKR_VERSION, ""},
       {{"--version"}, 0, "drospikr " DROSPIKR_VERSION, ""},
-      {{"-x"}, 2, "", "drospikr: takes no arguments (see drospikr --help)\n"},
-      {{"pics"}, 2, "", "drospikr: takes no arguments (see drospikr --help)\n"},
-      {{"--help", "extra"}, 2, "", "drospikr: takes no arguments (see drospikr --help)\n"},
+      {{"--bogus"},
+       2,
+       "",
+       "drospikr: unknown argument '--bogus' (it takes no arguments; see drospikr --help)\n"},
+      {{"pics"},
+       2,
+       "",
+       "drospikr: unknown argument 'pics' (it takes no arguments; see drospikr --help)\n"},
+      {{"--help", "extra"},
+       2,
+       "",
+       "drospikr: unknown argument 'extra' (it takes no arguments; see drospikr --help)\n"},
   };
   for (const Case& c : cases) {
     UntouchedRun run;
@@ -65,6 +74,36 @@ TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefusedTouchingNothing) {
     EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore())) << c.arguments[0];
     EXPECT_TRUE(s.cursorVisible()) << c.arguments[0];
   }
+}
+
+TEST(CommandLine, AnAnswerThatCannotBeWrittenIsStatusOneWithAMessage) {
+  for (const char* option : {"--help", "--version"}) {
+    UntouchedRun run;
+    run.options.arguments = {option};
+    run.options.stdoutFile = "/dev/full";
+    TerminalSession s(run.options);
+    EXPECT_EQ(s.WaitForExit(), 1) << option;
+    EXPECT_EQ(run.error(), "drospikr: cannot write to standard output: No space left on device\n")
+        << option;
+    EXPECT_EQ(run.t.Tree(), run.before) << option;
+  }
+}
+
+TEST(CommandLine, TheHelpFitsIn79Columns) {
+  UntouchedRun run;
+  run.options.arguments = {"--help"};
+  run.options.stdoutFile = run.logs / "out";
+  TerminalSession s(run.options);
+  EXPECT_EQ(s.WaitForExit(), 0);
+  std::string help = run.logs.Read("out");
+  EXPECT_NE(help.find("Ctrl+\\ stopped it"), std::string::npos) << help;
+  size_t widest = 0;
+  for (size_t at = 0; at < help.size();) {
+    size_t end = help.find('\n', at);
+    widest = std::max(widest, end - at);
+    at = end + 1;
+  }
+  EXPECT_LE(widest, 79u) << help;
 }
 
 TEST(Refused, ATerminalTooSmallOrWithoutCursorAddressingTouchesNothing) {

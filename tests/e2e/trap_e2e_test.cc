@@ -149,6 +149,18 @@ TEST(Pause, CtrlSHoldsTheRunUntilAnotherKeyWhichIsUsedUp) {
   }
 }
 
+TEST(Pause, CtrlSAtTheSummaryEndsTheWaitAndTheKeyAfterItEndsTheRun) {
+  TempFolder t;
+  Batch(t);
+  TerminalSession s(OptionsFor(t.path()));
+  ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue."));
+  s.Send("\x13");
+  EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300));  // held by the pause
+  s.Send("x");
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
+}
+
 TEST(Pause, ASignalDuringAPauseStopsTheRun) {
   TempFolder t;
   Batch(t);

@@ -51,6 +51,7 @@ Runner::Ending Runner::Execute(const Statement& s) {
       } catch (const RaisedError& error) {
         status = Status::Raise(error.code);
       } catch (const InputEnded&) {
+        inputEnded_ = true;
         return EndProgram();
       }
       if (!status.ok()) return RaiseError(status.code());

@@ -57,6 +57,9 @@ class Runner {
   // Calls the subroutine `target` as if from outside the program; its return ends the run.
   int RunSubroutine(ProgramPoint target);
 
+  // True once the run ended because redirected keyboard input ran out at a key check.
+  bool inputEnded() const { return inputEnded_; }
+
   // The place of statement `index` in the fatal report: "1F2A:" and four hex digits.
   static std::string PlaceOf(size_t index);
 
@@ -83,6 +86,7 @@ class Runner {
   size_t pc_ = 0;
   size_t failedAt_ = 0;  // statement of the operation that failed last
   int signal_ = 0;       // the signal that stopped the run, if one did
+  bool inputEnded_ = false;
 };
 
 }  // namespace drospikr
