@@ -4,24 +4,30 @@
 
 #include "services/console/console.h"
 #include "services/files/files.h"
-#include "services/trap/services_host.h"
 #include "services/trap/trap.h"
+#include "services_host.h"
 
 namespace drospikr {
 namespace {
 
 enum class P { Start, Loop };
 
-void BM_TakeRequestWithNothingPending(benchmark::State& state) {
+}  // namespace
+template <>
+struct IsProgramPoints<P> : std::true_type {};
+namespace {
+
+// The check as the runner makes it: a call through the host interface.
+void BM_RequestPendingWithNothingPending(benchmark::State& state) {
   Console console;
   console.OpenModelOnly();
   std::string error;
   auto files = Files::Open("/tmp", error);
   ServicesHost host(console, *files);
   TrapHost& base = host;
-  for (auto _ : state) benchmark::DoNotOptimize(base.TakeRequest());
+  for (auto _ : state) benchmark::DoNotOptimize(base.RequestPending());
 }
-BENCHMARK(BM_TakeRequestWithNothingPending);
+BENCHMARK(BM_RequestPendingWithNothingPending);
 
 // A loop of `state.range(0)` trivial statements per run: the runner's cost per statement,
 // StatementHook included.

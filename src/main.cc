@@ -14,8 +14,8 @@
 #include "filing/program.h"
 #include "services/console/console.h"
 #include "services/files/files.h"
-#include "services/trap/services_host.h"
 #include "services/trap/trap.h"
+#include "services_host.h"
 
 namespace {
 
@@ -59,8 +59,11 @@ int main(int argc, char** argv) {
   }
   Files& files = *opened;
   Console console;
+  if (!console.OpenConsole(error)) {
+    std::fprintf(stderr, "drospikr: %s\n", error.c_str());
+    return 1;
+  }
   try {
-    console.OpenConsole();
     TrapState trap;
     Filing filing{FilingState{}, console, files, trap};
     Program program = BuildFilingProgram(filing);

@@ -9,13 +9,15 @@
 #include "filing/program.h"
 #include "services/console/console.h"
 #include "services/files/files.h"
-#include "services/trap/services_host.h"
 #include "services/trap/trap.h"
+#include "services_host.h"
 
 namespace drospikr {
 
 // Points of a test's own statements, after those of the filing program.
 enum class TestPoint : uint16_t { Test = 1000 };
+template <>
+struct IsProgramPoints<TestPoint> : std::true_type {};
 
 class FilingHarness {
  public:

@@ -61,7 +61,6 @@ void AddErrorTrap(Program& p, Filing& f) {
                   "The naming system for files in the pics-folder is at capacity. Please");
   AddText(p, f, 14, 1, "move files in the pics-folder somewhere else and restart the program.");
   AddText(p, f, 17, 1, "I'm amazed that you have used this program as long as you have. :-D");
-  p.Add([&trap] { trap.runFailed = true; });
 
   p.Label(Point::ErrorTrapBatchEnd);
   p.Add([&s, &trap] {
@@ -79,7 +78,6 @@ void AddErrorTrap(Program& p, Filing& f) {
                   "An error has occured. Please write down the programming helpers at the top");
   AddText(p, f, 14, 1,
           std::string("of the screen and consult with The Fernwik via ") + kContactAddress);
-  p.Add([&trap] { trap.runFailed = true; });
 
   p.Label(Point::ErrorTrapLeave);
   p.Resume(Point::Summary);

@@ -30,7 +30,8 @@ void AddSummary(Program& p, Filing& f) {
   p.Add([&c] { c.PrintText("files.", true); });
   AddColouredText(p, f, 10, 19, 1, "Press Any Key(tm) to continue.");
   p.Add([&c] { c.WaitForKey(); });
-  p.End();
+  // Only the end of the batch is a success; the capacity lines and the unexpected error are not.
+  p.End([&s] { return s.noMoreFiles == 1 && s.atCapacity != 1 ? 0 : 1; });
 }
 
 }  // namespace drospikr

@@ -1,7 +1,7 @@
 // The error codes of every layer and their messages: the one vocabulary of failures.
 //
-// A failing service operation raises one of the codes from 1 to 255; the trap layer adds two
-// internal codes that no handler ever sees. Every code from 1 to 255 has a message: its own row
+// A failing service operation raises one of the codes from 1 to 255; the trap layer adds one
+// internal code that no handler ever sees. Every code from 1 to 255 has a message: its own row
 // of the table, or that of 255, "Unprintable error". MessageForCode never fails.
 #ifndef DROSPIKR_SERVICES_ERROR_CODES_H_
 #define DROSPIKR_SERVICES_ERROR_CODES_H_
@@ -30,9 +30,9 @@ enum ErrorCode : int {
   kRenameAcrossDisks = 74,
   kPathFileAccessError = 75,
   kPathNotFound = 76,
-  // Internal codes of the trap layer, outside the range a handler can be given.
-  kOutOfStackSpace = 256,  // the return stack ran out; its message is "Out of stack space"
-  kBreakCode = 257,        // marks the break stop
+  // The internal code of the trap layer, outside the range a handler can be given: the
+  // return stack ran out. Its message is "Out of stack space".
+  kOutOfStackSpace = 256,
 };
 
 // True for the codes a handler can be given: 1 to 255.

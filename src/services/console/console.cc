@@ -1,85 +1,42 @@
 #include "services/console/console.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "services/console/number_format.h"
 
 namespace drospikr {
 
 namespace {
-constexpr int kCursorQueryMs = 200;
-constexpr int kLeastRows = 24, kLeastColumns = 80;
+// A terminal that goes away ends its reader's input and signals its session, in no fixed
+// order; this long is given to the signal when the end of input came first.
+constexpr int kHangUpWaitMs = 100;
 }  // namespace
 
-std::string TerminalRefusal() {
-  UniqueFd tty;
-  int fd = 1;
-  if (!isatty(1)) {
-    tty.reset(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
-    fd = tty.get();
-  }
-  if (fd < 0) return "";  // no terminal: the screen lives in the model alone
-  const char* term = getenv("TERM");
-  if (!term || !*term) return "drospikr: needs a terminal with cursor addressing (TERM is not set)";
-  if (std::string_view(term) == "dumb") {
-    return "drospikr: needs a terminal with cursor addressing (TERM=dumb)";
-  }
-  int rows, columns;
-  TerminalSize(fd, rows, columns);
-  if (rows == 0 && columns == 0) return "";  // a terminal that reports no size counts as 80x25
-  if (rows < kLeastRows || columns < kLeastColumns) {
-    return "drospikr: needs a terminal of at least 80x24 (this one is " + std::to_string(columns) +
-           "x" + std::to_string(rows) + ")";
-  }
-  return "";
-}
-
-void Console::OpenConsole() {
-  if (open_) return;
+bool Console::OpenConsole(std::string& error) {
+  if (open_) return true;
+  if (!terminal_.Open(keyboard_, error)) return false;
   open_ = true;
-  stdinIsConsole_ = isatty(0);
-  stdoutIsConsole_ = isatty(1);
-  if (!stdinIsConsole_ || !stdoutIsConsole_) {
-    tty_.reset(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
-  }
-  screenFd_ = stdoutIsConsole_ ? 1 : tty_.get();
-  int keyboardFd = stdinIsConsole_ ? 0 : tty_.get();
-  guard_.emplace(requests_, keyboardFd, screenFd_);
-  if (keyboardFd >= 0 && guard_->raw()) keyboard_.Attach(keyboardFd);
-
+  stdinIsConsole_ = terminal_.stdinIsConsole();
+  stdoutIsConsole_ = terminal_.stdoutIsConsole();
   // Where the host's cursor is; keys typed before the answer stay queued in order, and an
   // answer that comes later is taken out of the keys all the same.
   int row = 1, column = 1;
-  if (keyboard_.fd() >= 0 && screenFd_ >= 0) {
-    keyboard_.ExpectCursorReport();
-    if (WriteAll(screenFd_, "\x1b[6n")) {
-      long deadline = MonotonicMs() + kCursorQueryMs;
-      for (long left = kCursorQueryMs; !keyboard_.cursorReport() && left > 0;
-           left = deadline - MonotonicMs()) {
-        pollfd p{keyboard_.fd(), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(left));
-        keyboard_.Drain();
-        if (keyboard_.fd() < 0) break;
-      }
-    }
-    if (std::optional<CursorPosition> at = keyboard_.cursorReport()) {
-      row = at->row;
-      column = at->column;
-      startRow_ = at->row;
-    }
+  if (std::optional<CursorPosition> at = terminal_.AskCursor(keyboard_)) {
+    row = at->row;
+    column = at->column;
+    startRow_ = at->row;
   }
   screen_ = Screen(row, column);
-  if (screenFd_ >= 0) {
+  if (terminal_.hasScreen()) {
     int rows, columns;
-    TerminalSize(screenFd_, rows, columns);
+    terminal_.Size(rows, columns);
     renderer_.SetSize(rows, columns);
     renderer_.Assume(screen_);
   }
+  return true;
 }
 
 void Console::OpenModelOnly() {
@@ -92,18 +49,27 @@ void Console::CloseConsole() {
   open_ = false;
   Present();
   LeaveScreen();
-  guard_.reset();
-  tty_.reset();
-  screenFd_ = -1;
+  AwaitHangUp();
+  terminal_.Close();
   keyboard_.Attach(-1);
+}
+
+void Console::AwaitHangUp() {
+  if (!requests_.terminalGone() || requests_.endingSignal() || terminal_.wakeFd() < 0) return;
+  long deadline = MonotonicMs() + kHangUpWaitMs;
+  for (long left = kHangUpWaitMs; left > 0 && !requests_.endingSignal();
+       left = deadline - MonotonicMs()) {
+    pollfd p{terminal_.wakeFd(), POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left));
+    if (TerminalGuard* guard = terminal_.guard()) guard->DrainWake();
+  }
 }
 
 void Console::Present() {
   if (!redirected_.empty()) {
-    WriteAll(1, redirected_);  // a standard output that went away is no reason to stop
-    redirected_.clear();
+    WriteAll(1, redirected_.Take());  // a standard output that went away is no reason to stop
   }
-  if (screenFd_ < 0) {
+  if (!terminal_.hasScreen()) {
     screen_.ClearChanges();
     return;
   }
@@ -124,25 +90,26 @@ void Console::Present() {
 }
 
 void Console::Send(const std::string& out) {
-  if (!WriteAll(screenFd_, out)) {
-    // A terminal that cannot be written to is gone: the run ends as EndProgram does.
-    screenFd_ = -1;
-    requests_.RecordTerminalGone();
-  }
+  if (terminal_.Write(out)) return;
+  // Given up for a signal that ends the run: the terminal is still there to be given back.
+  if (requests_.endingSignal()) return;
+  // A terminal that cannot be written to is gone: the run ends as EndProgram does.
+  terminal_.LoseScreen();
+  requests_.RecordTerminalGone();
 }
 
 void Console::LeaveScreen() {
-  if (screenFd_ < 0 || !screen_.state().cursorHidden) return;
+  if (!terminal_.hasScreen() || !screen_.state().cursorHidden) return;
   std::string out;
   renderer_.Leave(screen_, out);
-  WriteAll(screenFd_, out);  // the end of the run or a stop: nothing more to tell
+  terminal_.Write(out);  // the end of the run or a stop: nothing more to tell
 }
 
 void Console::Redraw() {
   Present();
-  if (screenFd_ < 0) return;
+  if (!terminal_.hasScreen()) return;
   int rows, columns;
-  TerminalSize(screenFd_, rows, columns);
+  terminal_.Size(rows, columns);
   renderer_.SetSize(rows, columns);
   if (!takenOver_) return;  // the terminal keeps what it shows
   // A resized terminal re-wraps what it shows: clear it all before drawing again.
@@ -154,22 +121,23 @@ void Console::Redraw() {
 void Console::StopHere() {
   Present();
   LeaveScreen();
-  guard_->Stop();
+  terminal_.guard()->Stop();
   requests_.TakeContinue();
   Redraw();
 }
 
 void Console::AnswerSignals() {
-  if (!guard_) return;
+  TerminalGuard* guard = terminal_.guard();
+  if (!guard) return;
   if (requests_.TakeStop()) StopHere();
   if (requests_.TakeContinue()) {
-    guard_->Reenter();  // stopped by someone else: the shell may have changed the settings
+    guard->Reenter();  // stopped by someone else: the shell may have changed the settings
     Redraw();
   }
   if (requests_.TakeResize()) Redraw();
 }
 
-Console::Request Console::Service() {
+Request Console::DrawOrStopThenTakeRequest() {
   if (requests_.TakeTick()) {
     keyboard_.Drain();
     Present();
@@ -185,7 +153,8 @@ Console::Request Console::Service() {
 
 template <typename Done>
 void Console::Wait(Done done, int input) {
-  if (guard_) guard_->Ticking(false);
+  TerminalGuard* guard = terminal_.guard();
+  if (guard) guard->Ticking(false);
   for (;;) {
     keyboard_.Drain();
     AnswerSignals();
@@ -195,11 +164,11 @@ void Console::Wait(Done done, int input) {
     nfds_t n = 0;
     if (keyboard_.fd() >= 0) fds[n++] = {keyboard_.fd(), POLLIN, 0};
     if (input >= 0) fds[n++] = {input, POLLIN, 0};
-    if (guard_ && guard_->wakeFd() >= 0) fds[n++] = {guard_->wakeFd(), POLLIN, 0};
+    if (terminal_.wakeFd() >= 0) fds[n++] = {terminal_.wakeFd(), POLLIN, 0};
     if (n == 0) break;  // nothing could ever end the wait
-    if (poll(fds, n, keyboard_.WaitLimitMs()) > 0 && guard_) guard_->DrainWake();
+    if (poll(fds, n, keyboard_.WaitLimitMs()) > 0 && guard) guard->DrainWake();
   }
-  if (guard_) guard_->Ticking(true);
+  if (guard) guard->Ticking(true);
   Present();
 }
 
@@ -214,28 +183,12 @@ Status Console::SetForeground(int colour) { return screen_.SetForeground(colour)
 Status Console::Locate(int row, int column) { return screen_.Locate(row, column); }
 
 void Console::WriteOut(std::string_view item, bool endLine) {
-  if (stdoutIsConsole_) {
-    screen_.WriteItem(item);
-    if (endLine) screen_.EndLine();
+  if (!stdoutIsConsole_) {
+    redirected_.WriteItem(item, endLine);
     return;
   }
-  // Redirected output keeps its own column, so that items still move to a new line.
-  if (!item.empty() && ItemNeedsNewRow(outColumn_, item.size())) {
-    redirected_ += "\r\n";
-    outColumn_ = 1;
-  }
-  for (char c : item) {
-    if (outColumn_ > kColumns) {
-      redirected_ += "\r\n";
-      outColumn_ = 1;
-    }
-    redirected_ += c;
-    ++outColumn_;
-  }
-  if (endLine) {
-    redirected_ += "\r\n";
-    outColumn_ = 1;
-  }
+  screen_.WriteItem(item);
+  if (endLine) screen_.EndLine();
 }
 
 void Console::PrintText(std::string_view text, bool endLine) { WriteOut(text, endLine); }
@@ -278,12 +231,11 @@ void Console::WaitForKey() {
 
 void Console::WriteText(std::string_view text) {
   if (!stdoutIsConsole_) {
-    for (char c : text) outColumn_ = c == '\r' || c == '\n' ? 1 : outColumn_ + 1;
-    redirected_ += text;
+    redirected_.WriteText(text);
     return;
   }
   // Before the first clear the text goes where the terminal's own cursor stands.
-  if (!takenOver_ && screenFd_ >= 0) pending_ += text;
+  if (!takenOver_ && terminal_.hasScreen()) pending_ += text;
   for (char c : text) screen_.WriteConsoleChar(c);
 }
 

@@ -1,10 +1,11 @@
-// The console: the 80x25 colour text screen and the keyboard, on a Unix terminal.
+// The console the program sees: the 80x25 colour text screen and the keyboard.
 //
 // The filing logic places every text with Locate and writes it with PrintText or PrintNumber;
 // operations given an argument out of range raise code 5 and change nothing. The screen model
 // is the truth; the terminal is brought up to date from it in one write before every wait, at
-// every end, and at each tick of a 10 ms clock while the program runs. OpenConsole takes the
-// terminal over through a TerminalGuard; CloseConsole gives everything back and may run twice.
+// every end, and at each tick of a 10 ms clock while the program runs. The terminal itself is
+// a TerminalSession; OpenConsole takes it over and CloseConsole gives everything back and may
+// run twice.
 //
 // Until the program first clears the screen the terminal keeps what it shows, and plain
 // console text goes where the terminal's cursor stands, among the shell's lines; the cursor
@@ -12,7 +13,7 @@
 // is scrolled up into its scrollback and the display is cleared. At the end the screen stays,
 // and the cursor goes to a clean line below everything written.
 //
-// With standard output not a terminal, texts go there as plain characters (line ends as CR LF)
+// With standard output not a terminal, texts go there as plain characters (RedirectedOutput)
 // while screen operations act on /dev/tty, or on the model alone when there is none. With
 // standard input not a terminal, PollKey reads its bytes, waiting for one, and throws
 // InputEnded at its end; the terminal's keys and the signals are seen all the while.
@@ -20,23 +21,19 @@
 #define DROSPIKR_SERVICES_CONSOLE_CONSOLE_H_
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "services/console/keyboard.h"
+#include "services/console/redirected_output.h"
 #include "services/console/renderer.h"
 #include "services/console/requests.h"
 #include "services/console/screen.h"
-#include "services/console/terminal_guard.h"
+#include "services/console/terminal_session.h"
 #include "services/raised.h"
-#include "services/unique_fd.h"
+#include "services/request.h"
 
 namespace drospikr {
-
-// Why the terminal cannot show the screen, as the one line to print; empty when it can (or
-// when there is no terminal at all). Touches nothing.
-std::string TerminalRefusal();
 
 class Console {
  public:
@@ -45,8 +42,9 @@ class Console {
   Console& operator=(const Console&) = delete;
   ~Console() { CloseConsole(); }
 
-  // Takes over the process's terminal: asks where its cursor is, and draws nothing yet.
-  void OpenConsole();
+  // Takes over the process's terminal and asks where its cursor is; draws nothing yet. False,
+  // with the reason in `error` and the terminal untouched, when it cannot be taken over.
+  bool OpenConsole(std::string& error);
   // A console of the model alone, with no terminal and no keyboard, both streams counted as
   // the console: what tests of the logic need.
   void OpenModelOnly();
@@ -68,15 +66,12 @@ class Console {
   void WaitForKey();
 
   // What the trap layer needs of the console.
-  struct Request {
-    enum Kind { kNone, kBreak, kEnd };
-    Kind kind = kNone;
-    int signal = 0;  // kBreak: the signal that asked for it; 0 for the break key
-  };
-  // One load when nothing is pending. Otherwise keeps the terminal up to date, answers
-  // resizes and job control, waits out a pause, and reports a break (taking it) or a
-  // terminal that went away.
-  Request TakeRequest() { return requests_.any() ? Service() : Request{}; }
+  // Whether anything at all is recorded: one load.
+  bool RequestPending() const { return requests_.any(); }
+  // Keeps the terminal up to date (it may draw), answers resizes and job control (it may stop
+  // the process until it is continued), waits out a pause, and then reports a break (taking
+  // it) or a terminal that went away.
+  Request DrawOrStopThenTakeRequest();
   // Plain console text at the cursor, in the colours the cells already have.
   void WriteText(std::string_view text);
   bool StreamsAreConsole() const { return stdinIsConsole_ && stdoutIsConsole_; }
@@ -84,12 +79,13 @@ class Console {
   // Waits for one key press and consumes it; returns early when a break is asked for or the
   // terminal goes away.
   void ReadKey();
+  // The terminating signal that arrived during the run, 0 when none did.
+  int EndingSignal() const { return requests_.endingSignal(); }
 
   const Screen& screen() const { return screen_; }
   Requests& requests() { return requests_; }
 
  private:
-  Request Service();
   // Brings the terminal (and redirected output) up to date: one write each.
   void Present();
   // Writes `out` to the screen; a write that fails ends the run as a terminal gone.
@@ -106,23 +102,22 @@ class Console {
   // answering resizes and job control meanwhile. `input`: a further descriptor to wake on.
   template <typename Done>
   void Wait(Done done, int input = -1);
+  // After the terminal went away: a moment for its hang-up signal to arrive.
+  void AwaitHangUp();
   void WriteOut(std::string_view item, bool endLine);
 
   Requests requests_;
   Screen screen_;
   Renderer renderer_;
   Keyboard keyboard_{requests_};
-  std::optional<TerminalGuard> guard_;
-  UniqueFd tty_;  // /dev/tty, when the standard streams are not both the terminal
+  TerminalSession terminal_{requests_};
+  RedirectedOutput redirected_;
   bool open_ = false;
   bool stdinIsConsole_ = true, stdoutIsConsole_ = true;
-  int screenFd_ = -1;         // the terminal the screen is drawn on; -1: model only
   int startRow_ = 0;          // the host cursor's row at start, unclamped; 0: not known
   bool takenOver_ = false;    // the program cleared the screen: the display is the model's
   bool takeoverDue_ = false;  // and the display has not yet been cleared for it
   std::string pending_;       // plain text for the terminal before the first clear, not yet written
-  std::string redirected_;    // text for redirected standard output, not yet written
-  int outColumn_ = 1;         // column of redirected standard output
 };
 
 }  // namespace drospikr

@@ -12,6 +12,7 @@ void Requests::RecordBreakKey() {
 }
 
 void Requests::RecordSignal(int signal) {
+  endingSignal_.store(signal);
   uint32_t number = static_cast<uint32_t>(signal & 0xFF) << kSignalShift;
   uint32_t old = bits_.load();
   while (!bits_.compare_exchange_weak(old, ((old & ~kPause) & ~kSignalMask) | kBreak | number)) {

@@ -31,6 +31,9 @@ class Requests {
   bool breakPending() const { return (bits_.load() & kBreak) != 0; }
   // True when a signal (not the key) asked for the pending break.
   bool breakBySignal() const { return (bits_.load() & kSignalMask) != 0; }
+  // The last terminating signal that arrived, taken or not; 0 when none ever did. It decides
+  // the exit status whatever end the run took meanwhile.
+  int endingSignal() const { return endingSignal_.load(); }
 
   // Async-signal-safe records, each taken once.
   void RecordResize() { bits_.fetch_or(kResize); }
@@ -48,8 +51,6 @@ class Requests {
 
   // True when anything at all is recorded: the statement check's one load.
   bool any() const { return bits_.load(std::memory_order_relaxed) != 0; }
-  // The word that any() reads, for a check that cannot call in.
-  const std::atomic<uint32_t>& word() const { return bits_; }
 
  private:
   static constexpr uint32_t kBreak = 1, kPause = 2, kResize = 4, kStop = 8, kContinue = 16,
@@ -60,7 +61,9 @@ class Requests {
   bool Take(uint32_t bit) { return (bits_.fetch_and(~bit) & bit) != 0; }
 
   std::atomic<uint32_t> bits_{0};
+  std::atomic<int> endingSignal_{0};
   static_assert(std::atomic<uint32_t>::is_always_lock_free);
+  static_assert(std::atomic<int>::is_always_lock_free);
 };
 
 }  // namespace drospikr

@@ -21,7 +21,7 @@ Screen::Screen(int startRow, int startColumn) {
   changes_.reserve(kCells);
 }
 
-void Screen::Mark(int index) {
+void Screen::Mark(size_t index) {
   if (changed_[index]) return;
   changed_[index] = true;
   changes_.push_back(static_cast<uint16_t>(index));
@@ -51,7 +51,7 @@ void Screen::BeginOperation() {
 
 void Screen::ClearScreen() {
   BeginOperation();
-  for (int i = 0; i < kCells; ++i) Put(i, Cell{' ', state_.textAttribute});
+  for (size_t i = 0; i < kCells; ++i) Put(i, Cell{' ', state_.textAttribute});
   state_.cursorRow = 1;
   state_.cursorColumn = 1;
 }
@@ -87,9 +87,9 @@ void Screen::WriteItem(std::string_view text) {
   if (ItemNeedsNewRow(state_.cursorColumn, text.size())) NewLine();
   // Row by row: the characters that fit before the end of the row go in one run.
   while (!text.empty()) {
-    if (state_.cursorColumn > kColumns) NewLine();
+    if (CharacterNeedsNewRow(state_.cursorColumn)) NewLine();
     size_t run = std::min(text.size(), static_cast<size_t>(kColumns + 1 - state_.cursorColumn));
-    int index = Index(state_.cursorRow, state_.cursorColumn);
+    size_t index = Index(state_.cursorRow, state_.cursorColumn);
     uint8_t attribute = state_.textAttribute;
     // Texts are mostly written again over themselves: look first, change only if needed.
     bool same = true;
@@ -99,7 +99,7 @@ void Screen::WriteItem(std::string_view text) {
     }
     if (!same) {
       for (size_t i = 0; i < run; ++i) {
-        Put(index + static_cast<int>(i), Cell{static_cast<uint8_t>(text[i]), attribute});
+        Put(index + i, Cell{static_cast<uint8_t>(text[i]), attribute});
       }
     }
     state_.cursorColumn = static_cast<uint8_t>(state_.cursorColumn + run);
@@ -108,8 +108,8 @@ void Screen::WriteItem(std::string_view text) {
 }
 
 void Screen::PutCharacter(char c, bool keepAttribute) {
-  if (state_.cursorColumn > kColumns) NewLine();
-  int index = Index(state_.cursorRow, state_.cursorColumn);
+  if (CharacterNeedsNewRow(state_.cursorColumn)) NewLine();
+  size_t index = Index(state_.cursorRow, state_.cursorColumn);
   Put(index, Cell{static_cast<uint8_t>(c),
                   keepAttribute ? cells_[index].attribute : state_.textAttribute});
   ++state_.cursorColumn;
@@ -143,7 +143,7 @@ void Screen::WriteConsoleChar(char c) {
 }
 
 void Screen::ScrollUp() {
-  for (int i = 0; i < (kScrollRows - 1) * kColumns; ++i) Put(i, cells_[i + kColumns]);
+  for (size_t i = 0; i < (kScrollRows - 1) * kColumns; ++i) Put(i, cells_[i + kColumns]);
   for (int c = 1; c <= kColumns; ++c) {
     Put(Index(kScrollRows, c), Cell{' ', state_.textAttribute});
   }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,12 @@ struct ConsoleState {
   bool cursorHidden = false;  // true from the first screen operation on
 };
 
-// True when an item of `length` characters must start on the next row: it does not fit in
-// the cells left from `column` and does not already start in column 1.
+// The wrapping rule, which redirected output follows too. True when an item of `length`
+// characters must start on the next row: it does not fit in the cells left from `column` and
+// does not already start in column 1.
 bool ItemNeedsNewRow(int column, size_t length);
+// True when a character at `column` must first go to the next row: the last went into column 80.
+constexpr bool CharacterNeedsNewRow(int column) { return column > kColumns; }
 
 class Screen {
  public:
@@ -64,22 +68,24 @@ class Screen {
   const ConsoleState& state() const { return state_; }
   // The cells (row * 80 + column, from 0) whose value changed since ClearChanges, each once.
   const std::vector<uint16_t>& changes() const { return changes_; }
-  bool Changed(int index) const { return changed_[index]; }
+  bool Changed(size_t index) const { return changed_[index]; }
   void ClearChanges();
   // The last row holding a character other than a blank; 0 when none does.
   int LastRowInUse() const;
 
-  static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  static size_t Index(int row, int column) {
+    return static_cast<size_t>((row - 1) * kColumns + (column - 1));
+  }
 
  private:
   void BeginOperation();
   // Stores a cell; a cell that keeps its value is no change.
-  void Put(int index, Cell value) {
+  void Put(size_t index, Cell value) {
     if (cells_[index] == value) return;
     cells_[index] = value;
     Mark(index);
   }
-  void Mark(int index);
+  void Mark(size_t index);
   void PutCharacter(char c, bool keepAttribute);
   void NewLine();
   void ScrollUp();

@@ -8,27 +8,32 @@
 
 namespace drospikr {
 
-namespace {
-constexpr int kMostWaitMs = 2000;  // in all, for a descriptor that would block
-}
+namespace internal {
 
-bool WriteAll(int fd, std::string_view data) {
-  int waited = 0;
+WriteStep WriteSome(int fd, std::string_view& data) {
   while (!data.empty()) {
     ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN && waited < kMostWaitMs) {
-        pollfd p{fd, POLLOUT, 0};
-        poll(&p, 1, 100);
-        waited += 100;
-        continue;
-      }
-      return false;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return WriteStep::kWait;
+    if (n <= 0) return WriteStep::kFailed;  // an error, or no progress at all
     data.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
+  return WriteStep::kDone;
+}
+
+void WaitForRoom(int fd, int wakeFd, int ms) {
+  pollfd p[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+  if (poll(p, wakeFd >= 0 ? 2 : 1, ms) > 0 && wakeFd >= 0 && (p[1].revents & POLLIN)) {
+    char drain[64];
+    while (read(wakeFd, drain, sizeof drain) > 0) {
+    }
+  }
+}
+
+}  // namespace internal
+
+bool WriteAll(int fd, std::string_view data) {
+  return WriteAll(fd, data, -1, [] { return false; });
 }
 
 bool RawMode::Enter(int fd) {
@@ -41,8 +46,12 @@ bool RawMode::Enter(int fd) {
 }
 
 bool RawMode::Reenter() {
+  if (active_) return fd_ >= 0;
+  return Enforce();
+}
+
+bool RawMode::Enforce() {
   if (fd_ < 0) return false;
-  if (active_) return true;
   termios t = saved_;
   t.c_iflag &=
       ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);

@@ -11,10 +11,15 @@
 
 namespace drospikr {
 
-// Writes all of `data`, going on after interruptions and short writes, and waiting a bounded
-// time (about two seconds in all) when the descriptor would block. False when the write failed
-// or could not finish: the terminal is gone, or as good as gone.
+// Writes all of `data`, going on after interruptions and short writes. A descriptor that would
+// block is waited on for a bounded time (about two seconds in all), and not at all once
+// `abandon` (when given) says so. False when the write failed, wrote nothing (a write of 0
+// bytes is no progress), or could not finish: the terminal is gone, or as good as gone.
 bool WriteAll(int fd, std::string_view data);
+// The same, also woken by `wakeFd` (-1: none) while it waits for room, which it drains; it
+// gives up as soon as `abandon` holds.
+template <typename Abandon>
+bool WriteAll(int fd, std::string_view data, int wakeFd, Abandon abandon);
 
 class RawMode {
  public:
@@ -29,6 +34,9 @@ class RawMode {
   bool Enter(int fd);
   // Raw again after Leave, on the same terminal, keeping the settings saved first.
   bool Reenter();
+  // Raw again whatever this believes: after a stop that no handler saw, someone else (the
+  // shell) may have put the terminal back to its own settings.
+  bool Enforce();
   // Puts the saved settings back; safe to call again, and from a signal handler.
   void Leave();
   bool active() const { return active_; }
@@ -43,6 +51,33 @@ class RawMode {
 
 // The terminal's size in rows and columns; 0 by 0 when it cannot be asked.
 void TerminalSize(int fd, int& rows, int& columns);
+
+namespace internal {
+// Writes what can be written of `data` now, taking it off: done, waiting for room, or failed.
+enum class WriteStep { kDone, kWait, kFailed };
+WriteStep WriteSome(int fd, std::string_view& data);
+// Waits up to `ms` for room on `fd` or a byte on `wakeFd`, draining the latter.
+void WaitForRoom(int fd, int wakeFd, int ms);
+inline constexpr int kMostWriteWaitMs = 2000;
+inline constexpr int kWriteWaitStepMs = 100;
+}  // namespace internal
+
+template <typename Abandon>
+bool WriteAll(int fd, std::string_view data, int wakeFd, Abandon abandon) {
+  for (int waited = 0;;) {
+    switch (internal::WriteSome(fd, data)) {
+      case internal::WriteStep::kDone:
+        return true;
+      case internal::WriteStep::kFailed:
+        return false;
+      case internal::WriteStep::kWait:
+        break;
+    }
+    if (abandon() || waited >= internal::kMostWriteWaitMs) return false;
+    internal::WaitForRoom(fd, wakeFd, internal::kWriteWaitStepMs);
+    waited += internal::kWriteWaitStepMs;
+  }
+}
 
 }  // namespace drospikr
 

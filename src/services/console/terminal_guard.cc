@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace drospikr {
 
@@ -61,12 +62,15 @@ void OnCrash(int signal) {
 
 }  // namespace
 
-TerminalGuard::TerminalGuard(Requests& requests, int keyboardFd, int screenFd) {
+bool TerminalGuard::Start(Requests& requests, int keyboardFd, int screenFd, std::string& error) {
+  started_ = true;
   int wake[2];
-  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
-    wakeRead_.reset(wake[0]);
-    wakeWrite_.reset(wake[1]);
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = std::string("cannot make the wake-up pipe: ") + std::strerror(errno);
+    return false;
   }
+  wakeRead_.reset(wake[0]);
+  wakeWrite_.reset(wake[1]);
   g_requests = &requests;
   g_wake = wakeWrite_.get();
   g_raw = &raw_;
@@ -75,24 +79,46 @@ TerminalGuard::TerminalGuard(Requests& requests, int keyboardFd, int screenFd) {
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;  // waits poll the wake descriptor; other calls just go on
-  for (size_t i = 0; i < std::size(kHandled); ++i) {
-    sa.sa_handler = kHandled[i] == SIGPIPE ? SIG_IGN : OnSignal;
-    sigaction(kHandled[i], &sa, &before_[i]);
+  for (; handled_ < std::size(kHandled); ++handled_) {
+    int signal = kHandled[handled_];
+    sa.sa_handler = signal == SIGPIPE ? SIG_IGN : OnSignal;
+    if (sigaction(signal, &sa, &before_[handled_]) != 0) {
+      error =
+          std::string("cannot handle signal ") + strsignal(signal) + ": " + std::strerror(errno);
+      return false;
+    }
   }
   sa.sa_handler = OnCrash;
   sa.sa_flags = 0;
-  for (size_t i = 0; i < std::size(kCrashes); ++i) sigaction(kCrashes[i], &sa, &beforeCrash_[i]);
+  for (; crashes_ < std::size(kCrashes); ++crashes_) {
+    if (sigaction(kCrashes[crashes_], &sa, &beforeCrash_[crashes_]) != 0) {
+      error = std::string("cannot handle signal ") + strsignal(kCrashes[crashes_]) + ": " +
+              std::strerror(errno);
+      return false;
+    }
+  }
 
   if (keyboardFd >= 0) raw_.Enter(keyboardFd);
   Ticking(true);
+  if (!ticking_) {
+    error = std::string("cannot start the screen's clock: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 TerminalGuard::~TerminalGuard() {
+  if (!started_) return;
   Ticking(false);
   raw_.Leave();
-  for (size_t i = 0; i < std::size(kCrashes); ++i)
-    sigaction(kCrashes[i], &beforeCrash_[i], nullptr);
-  for (size_t i = 0; i < std::size(kHandled); ++i) sigaction(kHandled[i], &before_[i], nullptr);
+  while (crashes_ > 0) {
+    --crashes_;
+    sigaction(kCrashes[crashes_], &beforeCrash_[crashes_], nullptr);
+  }
+  while (handled_ > 0) {
+    --handled_;
+    sigaction(kHandled[handled_], &before_[handled_], nullptr);
+  }
   g_screenFd = -1;
   g_raw = nullptr;
   g_wake = -1;
@@ -109,8 +135,7 @@ void TerminalGuard::Ticking(bool on) {
   if (on == ticking_) return;
   itimerval every{};
   if (on) every.it_interval.tv_usec = every.it_value.tv_usec = kTickUs;
-  setitimer(ITIMER_REAL, &every, nullptr);
-  ticking_ = on;
+  if (setitimer(ITIMER_REAL, &every, nullptr) == 0) ticking_ = on;
 }
 
 void TerminalGuard::Stop() {

@@ -1,18 +1,20 @@
 // The terminal taken over for one run, and given back: set-up and restore as one pair.
 //
-// The constructor takes the steps in this order: the signal handlers first, so that no signal
+// Start takes the steps in this order: the signal handlers first, so that no signal
 // can come between the steps and leave the terminal changed; then raw mode on the keyboard's
 // terminal; then the screen's clock, a tick every 10 ms. The destructor undoes exactly the
-// steps taken, in reverse, once. The handlers only record into Requests and wake the wake
-// descriptor. INT, TERM, HUP and QUIT are breaks, WINCH a resize, TSTP and CONT job control,
-// ALRM the tick; PIPE is ignored, so a closed output is an error, not an end. A crash signal
-// (SEGV, BUS, FPE, ILL, ABRT) gives the terminal back from its handler and then kills the
-// process as it would have. One guard at a time, since signals belong to the process.
+// steps taken, in reverse, once; a set-up that fails half way undoes them at once. The handlers
+// only record into Requests and wake the wake descriptor. INT, TERM, HUP and QUIT are breaks, WINCH
+// a resize, TSTP and CONT job control, ALRM the tick; PIPE is ignored, so a closed output is an
+// error, not an end. A crash signal (SEGV, BUS, FPE, ILL, ABRT) gives the terminal back from its
+// handler and then kills the process as it would have. One guard at a time, since signals belong to
+// the process.
 #ifndef DROSPIKR_SERVICES_CONSOLE_TERMINAL_GUARD_H_
 #define DROSPIKR_SERVICES_CONSOLE_TERMINAL_GUARD_H_
 
 #include <signal.h>
 
+#include <string>
 #include <string_view>
 
 #include "services/console/requests.h"
@@ -23,12 +25,16 @@ namespace drospikr {
 
 class TerminalGuard {
  public:
-  // `keyboardFd`: the terminal to put in raw mode (-1: none); `screenFd`: the one a crash
-  // shows the cursor on again (-1: none).
-  TerminalGuard(Requests& requests, int keyboardFd, int screenFd);
+  TerminalGuard() = default;
   ~TerminalGuard();
   TerminalGuard(const TerminalGuard&) = delete;
   TerminalGuard& operator=(const TerminalGuard&) = delete;
+
+  // Takes the steps. `keyboardFd`: the terminal to put in raw mode (-1: none); `screenFd`: the
+  // one a crash shows the cursor on again (-1: none). False, with `error` saying which step
+  // failed and every step taken undone (the terminal as it was), when the wake pipe, a handler
+  // or the clock cannot be had.
+  bool Start(Requests& requests, int keyboardFd, int screenFd, std::string& error);
 
   // Readable whenever a signal arrived since the last Drain: for waits to poll.
   int wakeFd() const { return wakeRead_.get(); }
@@ -40,17 +46,19 @@ class TerminalGuard {
   // Job control: the terminal given back and the process stopped; returns once continued,
   // with the terminal raw again.
   void Stop();
-  // Raw mode again after a stop by someone else (SIGSTOP) and a continue.
-  void Reenter() { raw_.Reenter(); }
+  // Raw mode again after a continue, whatever the terminal was left in while stopped.
+  void Reenter() { raw_.Enforce(); }
 
  private:
   static constexpr int kHandled[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGWINCH,
                                      SIGTSTP, SIGCONT, SIGALRM, SIGPIPE};
   static constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+  bool started_ = false;
   UniqueFd wakeRead_, wakeWrite_;
   struct sigaction before_[std::size(kHandled)] = {};
   struct sigaction beforeCrash_[std::size(kCrashes)] = {};
+  size_t handled_ = 0, crashes_ = 0;  // how many of each were installed
   RawMode raw_;
   bool ticking_ = false;
 };

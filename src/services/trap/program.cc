@@ -42,9 +42,10 @@ void Program::Return() {
   Push(std::move(s));
 }
 
-void Program::End() {
+void Program::End(std::function<int()> status) {
   Statement s;
   s.kind = Statement::kEnd;
+  s.status = std::move(status);
   Push(std::move(s));
 }
 

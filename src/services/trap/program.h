@@ -1,11 +1,12 @@
 // A program: statements at program points, and the ways control moves between them.
 //
-// Program points are the enumerators of the program's own enumeration, so a misspelt point
-// does not compile. Each statement is one of a few kinds: an action that may raise a code, a
-// plain jump, a conditional jump, a subroutine call, a return, a resumption or the end. Every
-// point a statement names is fixed when the statement is added, so Check can refuse a program
-// that names a point it does not define; Label refuses a point defined twice. Both throw
-// std::logic_error: they are faults of the program's text, found before it runs.
+// Program points are the enumerators of the program's own enumerations of points, so a
+// misspelt point, or any other enumerator in a point's place, does not compile. Each statement is
+// one of a few kinds: an action that may raise a code, a plain jump, a conditional jump, a
+// subroutine call, a return, a resumption or the end. Every point a statement names is fixed when
+// the statement is added, so Check can refuse a program that names a point it does not define;
+// Label refuses a point defined twice. Both throw std::logic_error: they are faults of the
+// program's text, found before it runs.
 #ifndef DROSPIKR_SERVICES_TRAP_PROGRAM_H_
 #define DROSPIKR_SERVICES_TRAP_PROGRAM_H_
 
@@ -20,11 +21,19 @@
 
 namespace drospikr {
 
-// A program point: one enumerator of the program's enumeration of points.
+// Which enumerations are enumerations of program points: none, unless the enumeration says so
+// with a specialization beside it (`template <> struct IsProgramPoints<Point> : std::true_type
+// {};`). An error code, a key or any other enumerator where a point belongs does not compile.
+template <typename E>
+struct IsProgramPoints : std::false_type {};
+
+template <typename E>
+concept ProgramPoints = std::is_enum_v<E> && IsProgramPoints<E>::value;
+
+// A program point: one enumerator of an enumeration of program points.
 class ProgramPoint {
  public:
-  template <typename E>
-  requires std::is_enum_v<E>
+  template <ProgramPoints E>
   constexpr ProgramPoint(E point) : id_(static_cast<uint32_t>(point)) {}  // NOLINT: implicit
   constexpr uint32_t id() const { return id_; }
   constexpr bool operator==(const ProgramPoint&) const = default;
@@ -38,6 +47,7 @@ struct Statement {
   Kind kind = kAction;
   std::function<Status()> action;   // kAction: may raise
   std::function<bool()> condition;  // kJumpIf: true takes the jump
+  std::function<int()> status;      // kEnd: the exit status the end carries; none is 0
   uint32_t target = 0;              // kJump, kJumpIf, kCall, kResume: a point's id
 };
 
@@ -75,7 +85,8 @@ class Program {
   void Return();
   // Leaves the error handler for `point` (RESUME point).
   void Resume(ProgramPoint point);
-  void End();
+  // The end of the run (END), with the exit status `status` gives at that moment; 0 without.
+  void End(std::function<int()> status = {});
 
   // Throws std::logic_error naming a point that a statement names and no Label defines.
   void Check() const;

@@ -3,11 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <type_traits>
+
+#include "services/error_codes.h"
 
 namespace drospikr {
 namespace {
 
 enum class P { Start, Twice, Missing, Sub };
+
+}  // namespace
+template <>
+struct IsProgramPoints<P> : std::true_type {};
+namespace {
+
+// An enumeration that has not said it holds program points.
+enum class NotPoints { First };
+enum Plain { kFirst };
+
+// Only an enumeration of points stands where a point belongs; an error code does not compile.
+static_assert(std::is_convertible_v<P, ProgramPoint>);
+static_assert(!std::is_convertible_v<ErrorCode, ProgramPoint>);
+static_assert(!std::is_constructible_v<ProgramPoint, ErrorCode>);
+static_assert(!std::is_constructible_v<ProgramPoint, NotPoints>);
+static_assert(!std::is_constructible_v<ProgramPoint, Plain>);
+static_assert(!std::is_constructible_v<ProgramPoint, int>);
 
 TEST(Program, APointDefinedTwiceIsRefused) {
   Program p;

@@ -71,20 +71,20 @@ Runner::Ending Runner::Execute(const Statement& s) {
     case Statement::kResume:
       return ResumeAt(s.target);
     case Statement::kEnd:
-      return EndProgram();
+      return EndProgram(s.status ? s.status() : 0);
   }
   return {};
 }
 
 Runner::Ending Runner::StatementHook() {
-  if (host_.pending && host_.pending->load(std::memory_order_relaxed) == 0) return {};
-  TrapHost::Request request = host_.TakeRequest();
+  if (!host_.RequestPending()) return {};
+  Request request = host_.DrawOrStopThenTakeRequest();
   switch (request.kind) {
-    case TrapHost::Request::kNone:
+    case Request::kNone:
       return {};
-    case TrapHost::Request::kBreak:
+    case Request::kBreak:
       return BreakStop(request.signal);
-    case TrapHost::Request::kEnd:
+    case Request::kEnd:
       return EndProgram();
   }
   return {};
@@ -123,32 +123,29 @@ Runner::Ending Runner::ReturnFromSubroutine() {
   return {};
 }
 
-Runner::Ending Runner::EndProgram() {
+Runner::Ending Runner::EndProgram(int status) {
   trap_.lastCode = 0;
-  return CloseDown(false);
+  return CloseDown(status, false);
 }
 
 Runner::Ending Runner::FatalErrorReport() {
   int code = trap_.lastCode;
   host_.WriteText("\r\n" + MessageForCode(code) + " in " + "line " + "No line number in " +
                   "module " + "DROSPIKR" + " at address " + PlaceOf(failedAt_) + "\r\n");
-  trap_.runFailed = true;
-  return CloseDown(true);
+  return CloseDown(1, true);
 }
 
 Runner::Ending Runner::BreakStop(int signal) {
   host_.DiscardKeys();
-  trap_.lastCode = kBreakCode;
-  signal_ = signal;
   host_.WriteText("*Break*");
   // Nobody at the keyboard asked for a stop by signal: no prompt waits for them.
-  return CloseDown(signal == 0);
+  return CloseDown(signal ? 128 + signal : 0, signal == 0);
 }
 
-Runner::Ending Runner::CloseDown(bool prompt) {
+Runner::Ending Runner::CloseDown(int status, bool prompt) {
   trap_.inHandler = true;
   host_.CloseAllFiles();
-  if (prompt && trap_.lastCode != 0 && host_.StreamsAreConsole()) {
+  if (prompt && host_.StreamsAreConsole()) {
     host_.WriteText("\r\n");
     host_.WriteText("Hit any key to return to system");
     for (volatile int i = 0; i < kIdleSteps;) {
@@ -159,8 +156,8 @@ Runner::Ending Runner::CloseDown(bool prompt) {
     host_.WriteText("\r\n");
   }
   host_.CloseConsole();
-  if (signal_ != 0) return 128 + signal_;
-  return trap_.runFailed ? 1 : 0;
+  if (int signal = host_.EndingSignal()) return 128 + signal;
+  return status;
 }
 
 }  // namespace drospikr

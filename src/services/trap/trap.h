@@ -5,17 +5,17 @@
 // before each. An action that raises a code (a Status that is not ok, or a thrown RaisedError)
 // abandons the rest of its statement, and RaiseError follows: delivery to the installed handler,
 // or the fatal error report. Every end of a run goes through CloseDown, which closes all files,
-// gives the console back and yields the exit status: 1 after a fatal report or a run marked
-// failed, 128 + N after a stop by signal N, else 0.
+// gives the console back and yields the exit status the end carries: the status of the End
+// statement, 1 after a fatal report, 0 after the break key; 128 + N whenever signal N arrived.
 #ifndef DROSPIKR_SERVICES_TRAP_TRAP_H_
 #define DROSPIKR_SERVICES_TRAP_TRAP_H_
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "services/request.h"
 #include "services/trap/program.h"
 #include "services/trap/return_stack.h"
 #include "services/trap/trap_state.h"
@@ -25,15 +25,13 @@ namespace drospikr {
 // What the trap layer needs of its host: the console and the open files.
 class TrapHost {
  public:
-  struct Request {
-    enum Kind { kNone, kBreak, kEnd };
-    Kind kind = kNone;
-    int signal = 0;  // kBreak: the signal that asked for it; 0 for the break key
-  };
   virtual ~TrapHost() = default;
-  // The pending user requests; waits out a pause. kEnd: the keyboard went away and the run
-  // must end as EndProgram does. Asked only when `pending` (below) is not 0.
-  virtual Request TakeRequest() = 0;
+  // Whether a request may be pending; false lets the check before a statement return at once,
+  // so it must cost next to nothing.
+  virtual bool RequestPending() const = 0;
+  // The pending request, taken. May bring the screen up to date, stop the process for job
+  // control and wait out a pause first.
+  virtual Request DrawOrStopThenTakeRequest() = 0;
   // Plain console text at the cursor.
   virtual void WriteText(std::string_view text) = 0;
   virtual bool StreamsAreConsole() = 0;
@@ -41,10 +39,10 @@ class TrapHost {
   virtual void ReadKey() = 0;
   virtual void CloseAllFiles() = 0;
   virtual void CloseConsole() = 0;
-
-  // A word that is 0 while no request can be pending, so that the check before every
-  // statement is one load; a host without one is asked every time.
-  const std::atomic<uint32_t>* pending = nullptr;
+  // The terminating signal that arrived at any time during the run, the closing steps
+  // included; 0 when none did. Asked once the console is given back: a signal wins over the
+  // end it interrupted.
+  virtual int EndingSignal() = 0;
 };
 
 class Runner {
@@ -74,10 +72,10 @@ class Runner {
   Ending ResumeAt(uint32_t point);
   Ending CallSubroutine(uint32_t target, size_t returnPoint);
   Ending ReturnFromSubroutine();
-  Ending EndProgram();
+  Ending EndProgram(int status = 0);
   Ending FatalErrorReport();
   Ending BreakStop(int signal);
-  Ending CloseDown(bool prompt);
+  Ending CloseDown(int status, bool prompt);
 
   const Program& program_;
   TrapState& trap_;
@@ -85,7 +83,6 @@ class Runner {
   ReturnStack stack_;
   size_t pc_ = 0;
   size_t failedAt_ = 0;  // statement of the operation that failed last
-  int signal_ = 0;       // the signal that stopped the run, if one did
   bool inputEnded_ = false;
 };
 

@@ -16,8 +16,6 @@ struct TrapState {
   bool inHandler = false;  // from a delivery until the next ResumeAt, and while closing
   int16_t lastCode = 0;    // the last raised code; 0 after ResumeAt and EndProgram
   uint16_t lastLine = 0;   // no statement carries a line number, so always 0
-  // Set by an error outcome of the run; the closing steps turn it into exit status 1.
-  bool runFailed = false;
 };
 
 // Installs `handler` (a program point), replacing any handler before; nothing else changes.

@@ -7,6 +7,11 @@ namespace {
 
 enum class Point { First, Second };
 
+}  // namespace
+template <>
+struct IsProgramPoints<Point> : std::true_type {};
+namespace {
+
 TEST(TrapState, BeforeAnyErrorCodeAndLineAreZero) {
   TrapState trap;
   EXPECT_EQ(ErrCode(trap), 0);

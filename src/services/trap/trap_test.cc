@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,11 @@ enum class P {
   Rename,
 };
 
+}  // namespace
+template <>
+struct IsProgramPoints<P> : std::true_type {};
+namespace {
+
 // Records what the trap layer asks of its host.
 class FakeHost : public TrapHost {
  public:
@@ -35,7 +42,10 @@ class FakeHost : public TrapHost {
   std::deque<Request> requests;  // returned by successive statement checks
   bool console = true;
 
-  Request TakeRequest() override {
+  int signal = 0;  // what EndingSignal reports
+
+  bool RequestPending() const override { return true; }
+  Request DrawOrStopThenTakeRequest() override {
     if (requests.empty()) return {};
     Request r = requests.front();
     requests.pop_front();
@@ -47,6 +57,7 @@ class FakeHost : public TrapHost {
   void ReadKey() override { trace.push_back("read key"); }
   void CloseAllFiles() override { trace.push_back("close files"); }
   void CloseConsole() override { trace.push_back("close console"); }
+  int EndingSignal() override { return signal; }
 };
 
 // A tiny program and what it did.
@@ -297,12 +308,32 @@ TEST(Trap, EndProgramWritesNothingAndWaitsForNoKey) {
   EXPECT_EQ(m.host.trace, kClose);
 }
 
-TEST(Trap, RunMarkedFailedEndsWithStatusOne) {
+TEST(Trap, AnEndCarriesTheStatusItGivesWhenItIsReached) {
   Machine m;
+  int status = 0;
   m.program.Label(P::Start);
-  m.program.Add([&] { m.trap.runFailed = true; });
+  m.program.Add([&] { status = 1; });
+  m.program.End([&] { return status; });
   EXPECT_EQ(m.Run(), 1);
   EXPECT_EQ(m.host.trace, kClose);
+}
+
+TEST(Trap, ASignalThatArrivedWinsOverTheEndOfTheRun) {
+  struct Case {
+    const char* what;
+    std::function<void(Program&)> end;
+  } cases[] = {
+      {"an end that carries 1", [](Program& p) { p.End([] { return 1; }); }},
+      {"the fatal report", [](Program& p) { p.Add([] { return Status::Raise(53); }); }},
+      {"the break key", [](Program& p) { p.End(); }},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    m.host.signal = SIGHUP;
+    m.program.Label(P::Start);
+    c.end(m.program);
+    EXPECT_EQ(m.Run(), 128 + SIGHUP) << c.what;
+  }
 }
 
 TEST(Trap, EndOfRedirectedInputEndsLikeEndProgram) {
@@ -317,7 +348,7 @@ TEST(Trap, EndOfRedirectedInputEndsLikeEndProgram) {
 TEST(Trap, BreakStopsBeforeTheNextStatementEvenWithTheTrapArmed) {
   Machine m;
   Program& p = m.program;
-  m.host.requests = {{}, {}, {TrapHost::Request::kBreak, 0}};
+  m.host.requests = {{}, {}, {Request::kBreak, 0}};
   p.Label(P::Start);
   p.Add([&] { InstallTrap(m.trap, P::Handler); });
   p.Add([&] { m.Log("second statement"); });
@@ -334,7 +365,7 @@ TEST(Trap, BreakStopsBeforeTheNextStatementEvenWithTheTrapArmed) {
 
 TEST(Trap, ABreakAskedForBySignalHasNoPromptAndEndsWithTheSignalsStatus) {
   Machine m;
-  m.host.requests = {{}, {TrapHost::Request::kBreak, 15}};
+  m.host.requests = {{}, {Request::kBreak, 15}};
   m.program.Label(P::Start);
   m.program.Add([&] { m.Log("first"); });
   m.program.Add([&] { m.Log("second"); });
@@ -344,7 +375,7 @@ TEST(Trap, ABreakAskedForBySignalHasNoPromptAndEndsWithTheSignalsStatus) {
 
 TEST(Trap, KeyboardGoneEndsTheRunQuietly) {
   Machine m;
-  m.host.requests = {{}, {TrapHost::Request::kEnd, 0}};
+  m.host.requests = {{}, {Request::kEnd, 0}};
   m.program.Label(P::Start);
   m.program.Add([&] { m.Log("first"); });
   m.program.Add([&] { m.Log("second"); });

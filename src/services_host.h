@@ -1,6 +1,7 @@
-// The trap layer's host made of the real services: the console and the open files.
-#ifndef DROSPIKR_SERVICES_TRAP_SERVICES_HOST_H_
-#define DROSPIKR_SERVICES_TRAP_SERVICES_HOST_H_
+// The trap layer's host made of the real services: the console and the open files. The glue
+// between the layers, so it sits beside the entry and neither layer knows the other.
+#ifndef DROSPIKR_SERVICES_HOST_H_
+#define DROSPIKR_SERVICES_HOST_H_
 
 #include "services/console/console.h"
 #include "services/files/files.h"
@@ -10,11 +11,10 @@ namespace drospikr {
 
 class ServicesHost : public TrapHost {
  public:
-  ServicesHost(Console& console, Files& files) : console_(console), files_(files) {
-    pending = &console.requests().word();
-  }
+  ServicesHost(Console& console, Files& files) : console_(console), files_(files) {}
 
-  Request TakeRequest() override;
+  bool RequestPending() const override { return console_.RequestPending(); }
+  Request DrawOrStopThenTakeRequest() override { return console_.DrawOrStopThenTakeRequest(); }
   void WriteText(std::string_view text) override { console_.WriteText(text); }
   bool StreamsAreConsole() override { return console_.StreamsAreConsole(); }
   void DiscardKeys() override { console_.DiscardKeys(); }
@@ -22,6 +22,7 @@ class ServicesHost : public TrapHost {
   // Closing never fails here: the run is ending and no error can be delivered any more.
   void CloseAllFiles() override;
   void CloseConsole() override { console_.CloseConsole(); }
+  int EndingSignal() override { return console_.EndingSignal(); }
 
  private:
   Console& console_;
@@ -30,4 +31,4 @@ class ServicesHost : public TrapHost {
 
 }  // namespace drospikr
 
-#endif  // DROSPIKR_SERVICES_TRAP_SERVICES_HOST_H_
+#endif  // DROSPIKR_SERVICES_HOST_H_
