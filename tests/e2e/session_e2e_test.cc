@@ -2,7 +2,10 @@
 // sends nothing: the run goes on or ends as asked, and the terminal is given back every time.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "e2e/terminal_session.h"
 #include "e2e/texts.h"
@@ -10,6 +13,22 @@
 
 namespace drospikr::e2e {
 namespace {
+
+long NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+bool AnyRowHas(const TerminalSession& s, std::string_view text) {
+  for (int r = 1; r <= 25; ++r) {
+    if (s.Row(r).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// strace, to inject the faults of system calls; tests that need it are skipped without it.
+bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
 TEST(JobControl, StoppedTheTerminalIsGivenBackContinuedTheScreenComesBack) {
   TempFolder t;
@@ -33,6 +52,136 @@ TEST(JobControl, StoppedTheTerminalIsGivenBackContinuedTheScreenComesBack) {
   EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300));
   s.Send("x");
   EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
+}
+
+TEST(JobControl, StoppedFromOutsideAndContinuedItIsRawAgainAndTheScreenComesBack) {
+  TempFolder t;
+  Batch(t);
+  SessionOptions options = OptionsFor(t.path());
+  options.asJob = true;
+  TerminalSession s(options);
+  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
+  s.Signal(SIGSTOP);  // no handler sees it
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Stopped(); }, 5000));
+  s.SetSettings(s.settingsBefore());  // the shell takes the terminal back for itself
+  WipeEmulator(s.emulator());
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitForText(3, kBanner));  // drawn again
+  EXPECT_EQ(Trimmed(s.Row(19)), kSummaryPrompt);
+  EXPECT_TRUE(s.WaitUntil([&] { return !SameSettings(s.SettingsNow(), s.settingsBefore()); },
+                          1000));  // raw again
+  EXPECT_FALSE(s.SettingsNow().c_lflag & (ISIG | ICANON | ECHO));
+  // Ctrl+C is a key again, and a key ends the wait.
+  EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 200));
+  s.Send("\x03");
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
+}
+
+TEST(StalledTerminal, ASignalEndsTheRunWhileTheTerminalReadsNothing) {
+  TempFolder t;
+  Batch(t);
+  TerminalSession s(OptionsFor(t.path()));
+  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
+  // Each resize redraws the whole screen; nothing reads them, so the terminal fills up.
+  for (int i = 0; i < 200; ++i) {
+    s.Signal(SIGWINCH);
+    usleep(1000);
+  }
+  s.Signal(SIGTERM);
+  EXPECT_EQ(s.WaitForExitWithoutReading(1500), 128 + SIGTERM);
+  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
+}
+
+TEST(SignalWins, ASignalAtAPromptOrAClosedTerminalEndsWith128PlusItsNumber) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempFolder&)> fixture;
+    std::string keys;    // sent once the prompt shows
+    const char* prompt;  // the text that shows it
+    int signal;          // sent then; 0: the terminal is closed instead
+  } cases[] = {
+      {"SIGTERM at the fatal report's prompt", [](const TempFolder& t) { t.File("shot001.bmp"); },
+       "", kFinalPrompt, SIGTERM},
+      {"SIGHUP at the break's prompt", Batch, "\x1c", kFinalPrompt, SIGHUP},
+      {"a closed terminal at the summary", Batch, "", kSummaryPrompt, 0},
+  };
+  for (const Case& c : cases) {
+    // A closed terminal races its end of input against its signal: try it several times.
+    for (int round = 0; round < (c.signal ? 1 : 5); ++round) {
+      TempFolder t;
+      c.fixture(t);
+      TerminalSession s(OptionsFor(t.path()));
+      if (!c.keys.empty()) {
+        ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kSummaryPrompt); })) << c.what;
+        s.Send(c.keys);
+      }
+      ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, c.prompt); })) << c.what;
+      if (c.signal) {
+        s.Signal(c.signal);
+      } else {
+        s.HangUp();
+      }
+      EXPECT_EQ(s.WaitForExit(), 128 + (c.signal ? c.signal : SIGHUP)) << c.what << round;
+    }
+  }
+}
+
+TEST(CursorQuery, ASignalDuringTheQueryIsAnsweredAtOnce) {
+  TempFolder t;
+  Batch(t);
+  SessionOptions options = OptionsFor(t.path());
+  options.replyDelayMs = 5000;  // the terminal is slow to answer
+  TerminalSession s(options);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.ReplyHeld(); }, 5000));
+  long sent = NowMs();
+  s.Signal(SIGTERM);
+  EXPECT_EQ(s.WaitForExit(), 128 + SIGTERM);
+  // Not held for the rest of the query's 200 ms.
+  EXPECT_LT(NowMs() - sent, 120);
+  EXPECT_TRUE(t.Exists("shot001.bmp"));
+  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
+}
+
+TEST(SetUp, ASystemCallThatFailsAtStartIsAClearErrorWithTheTerminalUntouched) {
+  if (!HaveStrace()) GTEST_SKIP() << "skipped: strace is not installed";
+  struct Case {
+    const char* call;
+    const char* error;
+  } cases[] = {
+      {"pipe2", "drospikr: cannot make the wake-up pipe: Too many open files\n"},
+      {"rt_sigaction", "drospikr: cannot handle signal Interrupt: Invalid argument\n"},
+      {"setitimer", "drospikr: cannot start the screen's clock: Invalid argument\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder t, logs;
+    Batch(t);
+    SessionOptions options = OptionsFor(t.path());
+    std::string fault = std::string(c.call) +
+                        ":error=" + (std::string(c.call) == "pipe2" ? "EMFILE" : "EINVAL") +
+                        ":when=1";
+    options.wrapper = {"strace", "-o", "/dev/null", "-e", "inject=" + fault};
+    options.stderrFile = logs / "err";
+    options.shellLines = "$ drospikr\r\n";
+    TerminalSession s(options);
+    EXPECT_EQ(s.WaitForExit(), 1) << c.call;
+    EXPECT_EQ(logs.Read("err"), c.error) << c.call;
+    EXPECT_EQ(Trimmed(s.Row(1)), "$ drospikr") << c.call;
+    for (int r = 2; r <= 25; ++r) EXPECT_EQ(Trimmed(s.Row(r)), "") << c.call << r;
+    EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore())) << c.call;
+    EXPECT_TRUE(t.Exists("shot001.bmp")) << c.call;
+  }
+}
+
+TEST(DeadTerminal, AWriteThatWritesNothingEndsTheRunInsteadOfSpinning) {
+  if (!HaveStrace()) GTEST_SKIP() << "skipped: strace is not installed";
+  TempFolder t;
+  Batch(t);
+  SessionOptions options = OptionsFor(t.path());
+  options.wrapper = {"strace", "-o", "/dev/null", "-e", "inject=write:retval=0"};
+  TerminalSession s(options);
+  EXPECT_EQ(s.WaitForExit(5000), 0);  // ended as by EndProgram, not killed
   EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
 }
 

@@ -114,9 +114,12 @@ TerminalSession::TerminalSession(const SessionOptions& options)
     } else {
       setenv("TERM", options.term.c_str(), 1);
     }
-    std::vector<char*> argv = {const_cast<char*>("drospikr")};
+    std::vector<char*> argv;
+    for (const std::string& w : options.wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(const_cast<char*>(options.wrapper.empty() ? "drospikr" : ProgramPath()));
     for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    const char* path = options.wrapper.empty() ? ProgramPath() : argv[0];
     if (options.asJob) {
       // The shell: puts the job in the foreground, waits for it and reports its status.
       signal(SIGTTOU, SIG_IGN);
@@ -127,7 +130,7 @@ TerminalSession::TerminalSession(const SessionOptions& options)
         tcsetpgrp(slave_, getpid());
         signal(SIGTTOU, SIG_DFL);
         signal(SIGHUP, SIG_DFL);
-        execv(ProgramPath(), argv.data());
+        execvp(path, argv.data());
         _exit(127);
       }
       setpgid(program, program);
@@ -138,7 +141,7 @@ TerminalSession::TerminalSession(const SessionOptions& options)
       }
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
-    execv(ProgramPath(), argv.data());
+    execvp(path, argv.data());
     _exit(127);
   }
   program_ = pid_;
@@ -232,6 +235,16 @@ void TerminalSession::Resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
+}
+
+int TerminalSession::WaitForExitWithoutReading(int timeoutMs) {
+  long deadline = NowMs() + timeoutMs;
+  for (Reap(false); !exited_ && NowMs() < deadline; Reap(false)) usleep(2000);
+  return exited_ ? status_ : -1;
+}
+
+void TerminalSession::SetSettings(const termios& settings) {
+  tcsetattr(slave_, TCSANOW, &settings);
 }
 
 void TerminalSession::HangUp() {

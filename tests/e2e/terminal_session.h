@@ -38,6 +38,9 @@ struct SessionOptions {
   std::string stderrFile;               // non-empty: standard error goes to this file
   std::string shellLines;  // what the shell showed before the program, written to the emulator
   std::string typedAhead;  // keys typed into the terminal before the program starts
+  // A command the program runs under, such as strace injecting faults: the program's path
+  // and arguments follow it.
+  std::vector<std::string> wrapper;
 };
 
 inline SessionOptions OptionsFor(const std::string& folder) {
@@ -65,6 +68,12 @@ class TerminalSession {
   bool WaitForText(int row, std::string_view text, int timeoutMs = 10000);
   // Until the program ended; its exit status, or -1 when it had to be killed.
   int WaitForExit(int timeoutMs = 10000);
+  // The same without reading what the program writes, as a terminal that stopped reading.
+  int WaitForExitWithoutReading(int timeoutMs);
+  // True while the emulator holds a reply (replyDelayMs): the program has asked for it.
+  bool ReplyHeld() const { return !heldReplies_.empty(); }
+  // Sets the terminal's settings behind the program's back, as a shell does for a stopped job.
+  void SetSettings(const termios& settings);
   bool exited() const { return exited_; }
   // True while the program is stopped by job control.
   bool Stopped() const;

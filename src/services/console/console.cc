@@ -160,6 +160,7 @@ void Console::Wait(Done done, int input) {
     AnswerSignals();
     if (done() || requests_.terminalGone()) break;
     Present();
+    if (requests_.terminalGone()) break;  // that write found it gone
     pollfd fds[3];
     nfds_t n = 0;
     if (keyboard_.fd() >= 0) fds[n++] = {keyboard_.fd(), POLLIN, 0};

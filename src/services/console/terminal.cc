@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,12 @@ WriteStep WriteSome(int fd, std::string_view& data) {
     data.remove_prefix(static_cast<size_t>(n));
   }
   return WriteStep::kDone;
+}
+
+long NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
 void WaitForRoom(int fd, int wakeFd, int ms) {

@@ -58,13 +58,15 @@ enum class WriteStep { kDone, kWait, kFailed };
 WriteStep WriteSome(int fd, std::string_view& data);
 // Waits up to `ms` for room on `fd` or a byte on `wakeFd`, draining the latter.
 void WaitForRoom(int fd, int wakeFd, int ms);
-inline constexpr int kMostWriteWaitMs = 2000;
-inline constexpr int kWriteWaitStepMs = 100;
+inline constexpr long kMostWriteWaitMs = 2000;
+// The monotonic clock in milliseconds.
+long NowMs();
 }  // namespace internal
 
 template <typename Abandon>
 bool WriteAll(int fd, std::string_view data, int wakeFd, Abandon abandon) {
-  for (int waited = 0;;) {
+  long deadline = -1;
+  for (;;) {
     switch (internal::WriteSome(fd, data)) {
       case internal::WriteStep::kDone:
         return true;
@@ -73,9 +75,10 @@ bool WriteAll(int fd, std::string_view data, int wakeFd, Abandon abandon) {
       case internal::WriteStep::kWait:
         break;
     }
-    if (abandon() || waited >= internal::kMostWriteWaitMs) return false;
-    internal::WaitForRoom(fd, wakeFd, internal::kWriteWaitStepMs);
-    waited += internal::kWriteWaitStepMs;
+    long now = internal::NowMs();
+    if (deadline < 0) deadline = now + internal::kMostWriteWaitMs;
+    if (abandon() || now >= deadline) return false;
+    internal::WaitForRoom(fd, wakeFd, static_cast<int>(deadline - now));
   }
 }
 
