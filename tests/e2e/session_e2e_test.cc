@@ -231,6 +231,14 @@ TEST(HostileInput, MalformedAndEndlessSequencesAreNoKeysAndEndNothing) {
       {"megabytes of parameters", "\x1b[" + std::string(1600 * 1000, '9')},
       {"cut-off and unknown sequences",
        "\x1bO\x1b[[\x1b[?1;2;3;4;5;6;7;8;9;10;11;12;13c\x1b[<0;9;9M"},
+      {"an OSC colour reply", "\x1b]11;rgb:0000/0000/0000\x1b\\"},
+      {"an OSC title ended by BEL", "\x1b]0;title\x07"},
+      {"DCS, APC and PM strings", "\x1bP1$r0m\x1b\\\x1b_Gi=1;OK\x1b\\\x1b^pm\x1b\\"},
+      {"an X10 mouse report", "\x1b[M !!"},
+      {"an unknown Linux console key", "\x1b[[Z"},
+      {"an 8-bit CSI sequence",
+       "\x9b"
+       "200~"},
   };
   for (const Case& c : cases) {
     TempFolder t;

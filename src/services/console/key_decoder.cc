@@ -7,6 +7,11 @@ namespace drospikr {
 namespace {
 
 constexpr char kEsc = 27;
+constexpr unsigned char kCsi8 = 0x9B;
+constexpr char kBel = 7, kCan = 0x18, kSub = 0x1A;
+
+// ESC and one of these begins a string: OSC, DCS, APC, PM, SOS.
+bool BeginsString(char c) { return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X'; }
 constexpr char kCtrlBackslash = 28;
 constexpr char kCtrlS = 19;
 
@@ -124,17 +129,43 @@ bool IsFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 
 }  // namespace
 
+bool KeyDecoder::DropStringByte(char c) {
+  if (stringEsc_) {
+    stringEsc_ = false;
+    inString_ = false;
+    if (c == '\\') return true;  // ST: the string's end
+    // ESC and anything else: the string was cut off, and a new sequence begins.
+    held_.push_back(kEsc);
+    return false;
+  }
+  if (c == kBel || c == kCan || c == kSub) {
+    inString_ = false;
+    return true;
+  }
+  if (c == kEsc) {
+    stringEsc_ = true;
+    return true;
+  }
+  if (stringBytes_ == kMostStringBytes) {
+    inString_ = false;  // too long to be one: this byte and those after it are keys again
+    return false;
+  }
+  ++stringBytes_;
+  return true;
+}
+
 std::vector<Key> KeyDecoder::Feed(std::string_view bytes) {
   std::vector<Key> out;
   for (char c : bytes) {
     unsigned char b = static_cast<unsigned char>(c);
+    if (inString_ && DropStringByte(c)) continue;
     if (dropping_) {
       if (IsParameterByte(b)) continue;
       dropping_ = false;
       if (IsFinalByte(b)) continue;  // the end of the sequence that was too long
     }
     held_.push_back(c);
-    while (!held_.empty() && DecodeOne(out)) {
+    while (!held_.empty() && !inString_ && DecodeOne(out)) {
     }
     if (held_.size() > kMostSequenceBytes) {
       // Only an escape sequence's parameters grow this long: drop it to its final byte.
@@ -150,6 +181,7 @@ std::vector<Key> KeyDecoder::Timeout() {
   if (held_ == std::string(1, kEsc)) out.push_back(Key{Key::kText, std::string(1, kEsc), {}});
   held_.clear();
   dropping_ = false;
+  inString_ = stringEsc_ = false;
   return out;
 }
 
@@ -172,8 +204,24 @@ void KeyDecoder::DecodeSequence(char final, std::string_view parameters, std::ve
   if (code != 0) out.push_back(Extended(code));  // an unknown sequence is dropped whole
 }
 
+bool KeyDecoder::DecodeControlSequence(size_t start, std::vector<Key>& out) {
+  // Parameters and intermediates, then one final byte from @ to ~.
+  size_t i = start;
+  while (i < held_.size() && IsParameterByte(static_cast<unsigned char>(held_[i]))) ++i;
+  if (i == held_.size()) return false;
+  unsigned char final = static_cast<unsigned char>(held_[i]);
+  if (!IsFinalByte(final)) {
+    held_.erase(0, i);  // malformed: the sequence is dropped, the byte that broke it is not
+    return true;
+  }
+  DecodeSequence(static_cast<char>(final), std::string_view(held_).substr(start, i - start), out);
+  held_.erase(0, i + 1);
+  return true;
+}
+
 bool KeyDecoder::DecodeOne(std::vector<Key>& out) {
   unsigned char first = static_cast<unsigned char>(held_[0]);
+  if (first == kCsi8) return DecodeControlSequence(1, out);
   if (first != kEsc) {
     // A character typed as several UTF-8 bytes is one key press; it reads as its first byte.
     // A byte that cannot continue it is a key of its own.
@@ -191,31 +239,34 @@ bool KeyDecoder::DecodeOne(std::vector<Key>& out) {
   }
   if (held_.size() < 2) return false;
   char second = held_[1];
+  if (BeginsString(second)) {
+    held_.erase(0, 2);
+    inString_ = true;
+    stringEsc_ = false;
+    stringBytes_ = 0;
+    return true;
+  }
   if (second == '[' || second == 'O') {
-    // Linux console F1-F5: ESC [ [ A to E.
     if (second == '[' && held_.size() >= 3 && held_[2] == '[') {
+      // Linux console F1-F5: ESC [ [ A to E; any other final byte is no key.
       if (held_.size() < 4) return false;
       char f = held_[3];
       if (f >= 'A' && f <= 'E') {
         out.push_back(Extended(59 + (f - 'A')));
         held_.erase(0, 4);
       } else {
-        held_.erase(0, 3);  // no key: the byte after it is decoded on its own
+        // No key: dropped whole, or up to a byte that is decoded on its own.
+        held_.erase(0, IsFinalByte(static_cast<unsigned char>(f)) ? 4 : 3);
       }
       return true;
     }
-    // Parameters and intermediates, then one final byte from @ to ~.
-    size_t i = 2;
-    while (i < held_.size() && IsParameterByte(static_cast<unsigned char>(held_[i]))) ++i;
-    if (i == held_.size()) return false;
-    unsigned char final = static_cast<unsigned char>(held_[i]);
-    if (!IsFinalByte(final)) {
-      held_.erase(0, i);  // malformed: the sequence is dropped, the byte that broke it is not
+    if (second == '[' && held_.size() >= 3 && held_[2] == 'M') {
+      // An X10 mouse report: three bytes of any value follow.
+      if (held_.size() < 6) return false;
+      held_.erase(0, 6);
       return true;
     }
-    DecodeSequence(static_cast<char>(final), std::string_view(held_).substr(2, i - 2), out);
-    held_.erase(0, i + 1);
-    return true;
+    return DecodeControlSequence(2, out);
   }
   if (std::isalpha(static_cast<unsigned char>(second))) {
     out.push_back(Extended(LetterScanCode(second)));  // Alt+letter

@@ -6,7 +6,10 @@
 // cursor position query is due, the first ESC [ row ; column R is that reply and no key. A lone
 // ESC is only known to be the Escape key once no further byte follows in time: the reader then
 // calls Timeout(). Unknown sequences, and any sequence longer than a real key's, are dropped
-// whole; the work is in proportion to the bytes fed, however they come.
+// whole: CSI and SS3 sequences, 8-bit CSI (0x9B), X10 mouse reports (ESC [ M and three bytes of
+// any value), and the strings OSC, DCS, APC, PM and SOS up to their ST (ESC \), BEL or a
+// cancelling byte (CAN, SUB), or until no byte comes in time, bounded in length. The work is
+// in proportion to the bytes fed, however they come.
 #ifndef DROSPIKR_SERVICES_CONSOLE_KEY_DECODER_H_
 #define DROSPIKR_SERVICES_CONSOLE_KEY_DECODER_H_
 
@@ -30,13 +33,15 @@ class KeyDecoder {
  public:
   // The longest escape sequence kept; a longer one is no key of any keyboard.
   static constexpr size_t kMostSequenceBytes = 32;
+  // The longest string (OSC, DCS, ...) dropped; the bytes after it are keys again.
+  static constexpr size_t kMostStringBytes = 64 * 1024;
 
   // Decodes what it can of `bytes`; an unfinished escape sequence waits for more.
   std::vector<Key> Feed(std::string_view bytes);
   // No byte came in time: a pending lone ESC is the Escape key; a cut-off sequence is dropped.
   std::vector<Key> Timeout();
   // True while bytes of an unfinished escape sequence are held.
-  bool pending() const { return !held_.empty() || dropping_; }
+  bool pending() const { return !held_.empty() || dropping_ || inString_; }
 
   // Whether a reply to the cursor position query is still due.
   void ExpectCursorReport(bool expect) { reportDue_ = expect; }
@@ -46,9 +51,16 @@ class KeyDecoder {
   // Decodes the held bytes from their start; false when more bytes are needed.
   bool DecodeOne(std::vector<Key>& out);
   void DecodeSequence(char final, std::string_view parameters, std::vector<Key>& out);
+  // Parameters and one final byte from `start` on: false when more bytes are needed.
+  bool DecodeControlSequence(size_t start, std::vector<Key>& out);
+  // One byte of a string being dropped; false when it ended the string and must be decoded.
+  bool DropStringByte(char c);
 
   std::string held_;
-  bool dropping_ = false;  // inside a sequence too long to be a key, until its final byte
+  bool dropping_ = false;   // inside a sequence too long to be a key, until its final byte
+  bool inString_ = false;   // inside a string (OSC, DCS, APC, PM, SOS), until its end
+  bool stringEsc_ = false;  // and its last byte was ESC, which may begin its ST
+  size_t stringBytes_ = 0;
   bool reportDue_ = false;
 };
 

@@ -72,6 +72,23 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
       {"a sequence broken by a control byte", "\x1b[1\x03", {Text("\x03")}},
       {"mouse report dropped", "\x1b[<0;12;5M", {}},
       {"keys in a row", "ab\x1b[Ac", {Text("a"), Text("b"), Ext(72), Text("c")}},
+      {"an OSC colour reply ended by ST", "\x1b]11;rgb:0000/0000/0000\x1b\\x", {Text("x")}},
+      {"an OSC title ended by BEL", "\x1b]0;title\x07x", {Text("x")}},
+      {"a DCS string", "\x1bP1$r0m\x1b\\x", {Text("x")}},
+      {"an APC string", "\x1b_Gi=1;OK\x1b\\x", {Text("x")}},
+      {"a PM string", "\x1b^private\x1b\\x", {Text("x")}},
+      {"a string cancelled by CAN", "\x1b]0;ti\x18x", {Text("x")}},
+      {"an X10 mouse report and its three bytes", "\x1b[M !!x", {Text("x")}},
+      {"an X10 report of any bytes", "\x1b[M\x1b\x1b[x", {Text("x")}},
+      {"an unknown Linux console sequence", "\x1b[[Zx", {Text("x")}},
+      {"an 8-bit CSI key",
+       "\x9b"
+       "Ax",
+       {Ext(72), Text("x")}},
+      {"an unknown 8-bit CSI sequence dropped whole",
+       "\x9b"
+       "200~x",
+       {Text("x")}},
   };
   for (const Case& c : cases) {
     KeyDecoder d;
@@ -134,6 +151,23 @@ TEST(KeyDecoder, ASequenceLongerThanAnyKeyIsDroppedWholeHoweverItComes) {
     EXPECT_EQ(keys, c.keys) << c.what;
     EXPECT_FALSE(d.pending()) << c.what;
   }
+}
+
+TEST(KeyDecoder, AStringIsDroppedAcrossReadsAndEndsAtTheTimeoutOrItsBound) {
+  KeyDecoder d;
+  EXPECT_TRUE(d.Feed("\x1b]11;rgb:00").empty());
+  EXPECT_TRUE(d.pending());
+  EXPECT_TRUE(d.Feed("00/0000\x1b").empty());
+  EXPECT_EQ(d.Feed("\\x"), std::vector<Key>{Text("x")});
+  // Cut off: the timeout ends it, and what follows is keys again.
+  EXPECT_TRUE(d.Feed("\x1bPno end").empty());
+  EXPECT_TRUE(d.Timeout().empty());
+  EXPECT_EQ(d.Feed("y"), std::vector<Key>{Text("y")});
+  // A string cut off by a key's sequence: the key is decoded.
+  EXPECT_EQ(d.Feed("\x1b]0;t\x1b[A"), std::vector<Key>{Ext(72)});
+  // Endless: dropped up to its bound, then the bytes are keys again.
+  std::string endless = "\x1b]" + std::string(KeyDecoder::kMostStringBytes, 'a') + "z";
+  EXPECT_EQ(d.Feed(endless), std::vector<Key>{Text("z")});
 }
 
 TEST(KeyDecoder, LoneEscapeIsKnownOnlyAfterTheTimeout) {
