@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
+#include <string>
+
 #include "e2e/terminal_session.h"
 #include "e2e/texts.h"
 #include "temp_folder.h"
@@ -23,6 +26,28 @@ TEST(Console, ResizeDrawsTheWholeScreenAgain) {
   ASSERT_TRUE(s.WaitForText(3, kBanner));
   EXPECT_EQ(Trimmed(s.Row(19)), kSummaryPrompt);
   EXPECT_EQ(s.Foreground(3, 1), 2);
+  s.Send("x");
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST(Console, TheScreenIsBroughtUpToDateWhileALongBatchRuns) {
+  // 999 screenshots, whose moves take some tens of milliseconds: the helpers line names each
+  // file as it is moved. Drawn only before the waits (or every half second), the terminal
+  // would see none of those lines, only the last one of the batch's end; drawn every 10 ms,
+  // it sees some of them.
+  TempFolder t;
+  for (int i = 1; i <= 999; ++i) t.File(ShotName(i));
+  t.Folder("pics/001");
+  TerminalSession s(OptionsFor(t.path()));
+  std::set<std::string> seen;
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        std::string row = Trimmed(s.Row(1));
+        if (row.rfind("[Programming helpers: 53 , 0 , 2 ,", 0) == 0) seen.insert(row);
+        return Trimmed(s.Row(19)) == kSummaryPrompt;
+      },
+      20000));
+  EXPECT_GE(seen.size(), 1u);
   s.Send("x");
   EXPECT_EQ(s.WaitForExit(), 0);
 }

@@ -83,19 +83,24 @@ TEST(Renderer, ASmallerTerminalGetsOnlyTheCellsThatFit) {
   EXPECT_EQ(out.find(";61H"), std::string::npos);
 }
 
-TEST(Renderer, ColoursFollowThePcPaletteAndBlink) {
+TEST(Renderer, EveryColourFollowsThePcPaletteAndBlinkStartsAt16) {
   struct Case {
     int colour;
     const char* sgr;
   } cases[] = {
-      {0, "\x1b[0;30;40m"},  {1, "\x1b[0;34;40m"},    {2, "\x1b[0;32;40m"},  {4, "\x1b[0;31;40m"},
-      {7, "\x1b[0;37;40m"},  {9, "\x1b[0;94;40m"},    {11, "\x1b[0;96;40m"}, {12, "\x1b[0;91;40m"},
-      {15, "\x1b[0;97;40m"}, {31, "\x1b[0;97;40;5m"},
+      {0, "\x1b[0;30;40m"},    {1, "\x1b[0;34;40m"},    {2, "\x1b[0;32;40m"},
+      {3, "\x1b[0;36;40m"},    {4, "\x1b[0;31;40m"},    {5, "\x1b[0;35;40m"},
+      {6, "\x1b[0;33;40m"},    {7, "\x1b[0;37;40m"},    {8, "\x1b[0;90;40m"},
+      {9, "\x1b[0;94;40m"},    {10, "\x1b[0;92;40m"},   {11, "\x1b[0;96;40m"},
+      {12, "\x1b[0;91;40m"},   {13, "\x1b[0;95;40m"},   {14, "\x1b[0;93;40m"},
+      {15, "\x1b[0;97;40m"},   {16, "\x1b[0;30;40;5m"}, {17, "\x1b[0;34;40;5m"},
+      {22, "\x1b[0;33;40;5m"}, {31, "\x1b[0;97;40;5m"},
   };
   for (const Case& c : cases) {
     Screen screen;
     Renderer renderer;
-    EXPECT_TRUE(screen.SetForeground(3).ok());  // blanks in cyan: every case's colour differs
+    // Blanks in another colour, so that every case's colour must be sent.
+    EXPECT_TRUE(screen.SetForeground(c.colour == 3 ? 5 : 3).ok());
     screen.ClearScreen();
     Update(renderer, screen);
     EXPECT_TRUE(screen.SetForeground(c.colour).ok());
