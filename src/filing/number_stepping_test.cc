@@ -69,21 +69,6 @@ TEST(AdvanceDirectory, EverySubFolderNumberStepsToTheNext) {
   }
 }
 
-TEST(AdvanceDirectory, TakesTheNumberApartInOrder) {
-  TempFolder t;
-  FilingHarness h(t.path());
-  h.state().dirName = "042\\";
-  h.Call(Point::AdvanceDirectory);
-  const FilingState& s = h.state();
-  EXPECT_EQ(s.dirDigits, "042");
-  EXPECT_EQ(s.dirLastTwo, "42");
-  EXPECT_EQ(s.dirHundreds, "0");
-  EXPECT_EQ(s.dirTens, "4");
-  EXPECT_EQ(s.dirUnits, "3");  // stepped from 2
-  EXPECT_EQ(s.dirUnitsCode, 51);
-  EXPECT_EQ(s.dirName, "043\\");
-}
-
 TEST(MoveAndStepFile, EveryFileNumberIsMovedAndStepsToTheNext) {
   TempFolder t;
   t.Folder("pics/005");

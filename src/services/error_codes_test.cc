@@ -25,7 +25,16 @@ TEST(ErrorCodeTable, IsAscendingAndEndsWithUnprintable) {
   ASSERT_FALSE(table.empty());
   for (size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].code, table[i].code);
   EXPECT_EQ(table.back().code, 255);
-  EXPECT_EQ(table.size(), 44u);
+}
+
+TEST(ErrorCodeTable, EveryCodeTheServicesRaiseHasAMessageOfItsOwn) {
+  for (int code : {kReturnWithoutGosub, kIllegalFunctionCall, kResumeWithoutError, kDeviceFault,
+                   kBadFileNameOrNumber, kFileNotFound, kFileAlreadyOpen, kDeviceIoError,
+                   kFileAlreadyExists, kDiskFull, kBadFileName, kDeviceUnavailable,
+                   kPermissionDenied, kDiskNotReady, kDiskMediaError, kRenameAcrossDisks,
+                   kPathFileAccessError, kPathNotFound}) {
+    EXPECT_NE(MessageForCode(code), "Unprintable error") << code;
+  }
 }
 
 }  // namespace

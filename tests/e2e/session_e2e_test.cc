@@ -202,8 +202,8 @@ TEST(RedirectedInput, TheBreakKeyIsSeenWhileAQuietPipeIsWaitedOn) {
         return false;
       },
       1000));
-  s.Signal(SIGTERM);  // standard input is no console: no prompt waits, yet end it anyway
-  EXPECT_GE(s.WaitForExit(), 0);
+  // Standard input is no console: no prompt waits, and the break key's end is status 0.
+  EXPECT_EQ(s.WaitForExit(), 0);
   EXPECT_TRUE(t.Exists("shot001.bmp"));
   EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
 }

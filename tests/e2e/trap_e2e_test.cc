@@ -181,7 +181,7 @@ TEST(DeadTerminal, AHangUpEndsTheRunInsteadOfWaitingForever) {
   TerminalSession s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue."));
   s.HangUp();
-  EXPECT_GE(s.WaitForExit(), 0);
+  EXPECT_EQ(s.WaitForExit(), 128 + SIGHUP);  // the terminal's hang-up ended it
   EXPECT_TRUE(t.Exists("pics/001/shot001.bmp"));
 }
 

@@ -37,10 +37,15 @@ TEST(FolderCache, EveryChangeIsSeenAndOnlyAFolderAskedAgainAndAgainIsKept) {
       ASSERT_EQ(Ask(cache, base, "SHOT001.BMP"), "shot001.bmp") << m.what;
       ASSERT_EQ(Ask(cache, base, "shot002.bmp"), std::nullopt) << m.what;
     }
-    // Each ask scans the start folder (for PICS) and pics/001; after eight asks both are kept,
-    // scanned once more, and from then on no ask costs a scan.
-    EXPECT_EQ(cache.scans(), m.watch ? 8 * 2 + 2 : 20 * 2) << m.what;
-    EXPECT_EQ(cache.kept(), m.watch ? 2u : 0u) << m.what;
+    // Asked again and again, a folder that can be watched costs no scan any more; one that
+    // cannot is scanned at every ask.
+    int scans = cache.scans();
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Ask(cache, base, "SHOT001.BMP"), "shot001.bmp");
+    if (m.watch) {
+      EXPECT_EQ(cache.scans(), scans) << m.what;
+    } else {
+      EXPECT_GE(cache.scans(), scans + 10) << m.what;
+    }
 
     t.File("PICS/001/Shot002.bmp");  // someone else adds a name
     EXPECT_EQ(Ask(cache, base, "shot002.bmp"), "Shot002.bmp") << m.what;

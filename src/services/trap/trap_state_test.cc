@@ -12,14 +12,6 @@ template <>
 struct IsProgramPoints<Point> : std::true_type {};
 namespace {
 
-TEST(TrapState, BeforeAnyErrorCodeAndLineAreZero) {
-  TrapState trap;
-  EXPECT_EQ(ErrCode(trap), 0);
-  EXPECT_EQ(ErrLine(trap), 0);
-  EXPECT_FALSE(trap.handler.has_value());
-  EXPECT_FALSE(trap.inHandler);
-}
-
 TEST(TrapState, InstallTrapTwiceKeepsTheSecondAndChangesNothingElse) {
   TrapState trap;
   trap.lastCode = 53;

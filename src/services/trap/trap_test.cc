@@ -300,6 +300,21 @@ TEST(ReturnStack, RoomAndActivations) {
   EXPECT_EQ(t.Pop(), 942u);
 }
 
+TEST(Trap, BeforeAnyErrorTheProgramReadsCodeAndLineZero) {
+  Machine m;
+  int16_t code = -1;
+  int32_t line = -1;
+  m.program.Label(P::Start);
+  m.program.Add([&] { InstallTrap(m.trap, P::Handler); });
+  m.program.Add([&] { code = ErrCode(m.trap), line = ErrLine(m.trap); });
+  m.program.End();
+  m.program.Label(P::Handler);
+  m.program.End([] { return 9; });
+  EXPECT_EQ(m.Run(), 0);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(line, 0);
+}
+
 TEST(Trap, EndProgramWritesNothingAndWaitsForNoKey) {
   Machine m;
   m.program.Label(P::Start);
