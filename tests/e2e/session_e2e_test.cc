@@ -27,8 +27,26 @@ bool AnyRowHas(const TerminalSession& s, std::string_view text) {
   return false;
 }
 
-// strace, to inject the faults of system calls; tests that need it are skipped without it.
-bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+// strace, to inject the faults of system calls; tests that need it are skipped without it,
+// and in a sanitized build, whose program's sanitizers do not run under ptrace.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+#define SKIP_WITHOUT_STRACE()                                                          \
+  do {                                                                                 \
+    if (kSanitized) GTEST_SKIP() << "skipped: the sanitizers do not run under strace"; \
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {                               \
+      GTEST_SKIP() << "skipped: strace is not installed";                              \
+    }                                                                                  \
+  } while (false)
 
 TEST(JobControl, StoppedTheTerminalIsGivenBackContinuedTheScreenComesBack) {
   TempFolder t;
@@ -145,7 +163,7 @@ TEST(CursorQuery, ASignalDuringTheQueryIsAnsweredAtOnce) {
 }
 
 TEST(SetUp, ASystemCallThatFailsAtStartIsAClearErrorWithTheTerminalUntouched) {
-  if (!HaveStrace()) GTEST_SKIP() << "skipped: strace is not installed";
+  SKIP_WITHOUT_STRACE();
   struct Case {
     const char* call;
     const char* error;
@@ -175,7 +193,7 @@ TEST(SetUp, ASystemCallThatFailsAtStartIsAClearErrorWithTheTerminalUntouched) {
 }
 
 TEST(DeadTerminal, AWriteThatWritesNothingEndsTheRunInsteadOfSpinning) {
-  if (!HaveStrace()) GTEST_SKIP() << "skipped: strace is not installed";
+  SKIP_WITHOUT_STRACE();
   TempFolder t;
   Batch(t);
   SessionOptions options = OptionsFor(t.path());
