@@ -48,53 +48,46 @@ constexpr bool kSanitized = false;
     }                                                                                  \
   } while (false)
 
-TEST(JobControl, StoppedTheTerminalIsGivenBackContinuedTheScreenComesBack) {
-  TempFolder t;
-  Batch(t);
-  SessionOptions options = OptionsFor(t.path());
-  options.asJob = true;
-  TerminalSession s(options);
-  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
-  s.Signal(SIGTSTP);
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Stopped(); }, 5000));
-  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));  // line mode, echo
-  EXPECT_TRUE(s.WaitUntil([&] { return s.cursorVisible(); }, 1000));
-
-  WipeEmulator(s.emulator());
-  s.Signal(SIGCONT);
-  ASSERT_TRUE(s.WaitForText(3, kBanner));  // drawn again
-  EXPECT_EQ(Trimmed(s.Row(19)), kSummaryPrompt);
-  EXPECT_FALSE(SameSettings(s.SettingsNow(), s.settingsBefore()));  // raw again
-  EXPECT_FALSE(s.cursorVisible());
-  // The wait for a key still works.
-  EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300));
-  s.Send("x");
-  EXPECT_EQ(s.WaitForExit(), 0);
-  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
-}
-
-TEST(JobControl, StoppedFromOutsideAndContinuedItIsRawAgainAndTheScreenComesBack) {
-  TempFolder t;
-  Batch(t);
-  SessionOptions options = OptionsFor(t.path());
-  options.asJob = true;
-  TerminalSession s(options);
-  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
-  s.Signal(SIGSTOP);  // no handler sees it
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Stopped(); }, 5000));
-  s.SetSettings(s.settingsBefore());  // the shell takes the terminal back for itself
-  WipeEmulator(s.emulator());
-  s.Signal(SIGCONT);
-  ASSERT_TRUE(s.WaitForText(3, kBanner));  // drawn again
-  EXPECT_EQ(Trimmed(s.Row(19)), kSummaryPrompt);
-  EXPECT_TRUE(s.WaitUntil([&] { return !SameSettings(s.SettingsNow(), s.settingsBefore()); },
-                          1000));  // raw again
-  EXPECT_FALSE(s.SettingsNow().c_lflag & (ISIG | ICANON | ECHO));
-  // Ctrl+C is a key again, and a key ends the wait.
-  EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 200));
-  s.Send("\x03");
-  EXPECT_EQ(s.WaitForExit(), 0);
-  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
+TEST(JobControl, StoppedAndContinuedTheScreenComesBackAndTheTerminalIsRawAgain) {
+  struct Case {
+    const char* what;
+    int stop;
+    bool handled;  // the program gives the terminal back itself
+  } cases[] = {
+      {"stopped by job control", SIGTSTP, true},
+      // No handler sees SIGSTOP; the shell then puts its own settings back on the terminal.
+      {"stopped from outside", SIGSTOP, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    Batch(t);
+    SessionOptions options = OptionsFor(t.path());
+    options.asJob = true;
+    TerminalSession s(options);
+    ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << c.what;
+    s.Signal(c.stop);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Stopped(); }, 5000)) << c.what;
+    if (c.handled) {
+      EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore())) << c.what;  // line mode
+      EXPECT_TRUE(s.WaitUntil([&] { return s.cursorVisible(); }, 1000)) << c.what;
+    } else {
+      s.SetSettings(s.settingsBefore());
+    }
+    WipeEmulator(s.emulator());
+    s.Signal(SIGCONT);
+    ASSERT_TRUE(s.WaitForText(3, kBanner)) << c.what;  // drawn again
+    EXPECT_EQ(Trimmed(s.Row(19)), kSummaryPrompt) << c.what;
+    EXPECT_TRUE(s.WaitUntil([&] { return !SameSettings(s.SettingsNow(), s.settingsBefore()); },
+                            1000))
+        << c.what;  // raw again
+    EXPECT_FALSE(s.SettingsNow().c_lflag & (ISIG | ICANON | ECHO)) << c.what;
+    EXPECT_FALSE(s.cursorVisible()) << c.what;
+    // The wait for a key still works, and Ctrl+C is a key.
+    EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300)) << c.what;
+    s.Send("\x03");
+    EXPECT_EQ(s.WaitForExit(), 0) << c.what;
+    EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore())) << c.what;
+  }
 }
 
 TEST(StalledTerminal, ASignalEndsTheRunWhileTheTerminalReadsNothing) {
