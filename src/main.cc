@@ -1,11 +1,15 @@
 // drospikr: files the game's screenshots (shot001.bmp, ...) into pics/001 ... pics/999.
 // Takes no arguments and reads no settings: the folder it runs in, the terminal and the
 // keyboard drive it.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -13,6 +17,7 @@
 #include "filing/points.h"
 #include "filing/program.h"
 #include "services/console/console.h"
+#include "services/console/terminal_guard.h"
 #include "services/files/files.h"
 #include "services/trap/trap.h"
 #include "services_host.h"
@@ -29,10 +34,21 @@ int Answer(const std::string& text) {
   return 1;
 }
 
+// Where memory runs out, nothing more can be built, not even the exception that would report
+// it: the terminal is given back at once and the run ends with one line.
+[[noreturn]] void OutOfMemory() {
+  drospikr::GiveBackTerminalAtOnce();
+  static const char kLine[] = "drospikr: out of memory\n";
+  ssize_t ignored = write(2, kLine, sizeof kLine - 1);
+  (void)ignored;
+  _exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace drospikr;
+  std::set_new_handler(OutOfMemory);
   Arguments arguments = ParseCommandLine(std::span<const char* const>(argv + 1, argc - 1));
   switch (arguments.action) {
     case CommandLine::kHelp:
@@ -50,24 +66,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 2;
   }
-  // Names are resolved against the folder the program started in.
-  std::string error;
-  std::unique_ptr<Files> opened = Files::Open(".", error);
-  if (!opened) {
-    std::fprintf(stderr, "drospikr: %s\n", error.c_str());
-    return 1;
-  }
-  Files& files = *opened;
-  Console console;
-  if (!console.OpenConsole(error)) {
-    std::fprintf(stderr, "drospikr: %s\n", error.c_str());
-    return 1;
-  }
+  // The console outlives everything else, so that every end, a failed allocation included,
+  // gives the terminal back before the last line is written.
+  std::optional<Console> console;
   try {
+    // Names are resolved against the folder the program started in.
+    std::string error;
+    std::unique_ptr<Files> opened = Files::Open(".", error);
+    if (!opened) {
+      std::fprintf(stderr, "drospikr: %s\n", error.c_str());
+      return 1;
+    }
+    Files& files = *opened;
+    console.emplace();
+    if (!console->OpenConsole(error)) {
+      std::fprintf(stderr, "drospikr: %s\n", error.c_str());
+      return 1;
+    }
     TrapState trap;
-    Filing filing{FilingState{}, console, files, trap};
+    Filing filing{FilingState{}, *console, files, trap};
     Program program = BuildFilingProgram(filing);
-    ServicesHost host(console, files);
+    ServicesHost host(*console, files);
     Runner runner(program, trap, host);
     int status = runner.Run(Point::StartUp);
     // A run from a script that ran out of input is not to be taken for one that did its work.
@@ -76,12 +95,16 @@ int main(int argc, char** argv) {
                    static_cast<int>(filing.state.nextOrdinal) - 1);
     }
     return status;
+  } catch (const std::bad_alloc&) {
+    if (console) console->CloseConsole();
+    std::fputs("drospikr: out of memory\n", stderr);
+    return 1;
   } catch (const std::exception& e) {
-    console.CloseConsole();
+    if (console) console->CloseConsole();
     std::fprintf(stderr, "drospikr: %s\n", e.what());
     return 1;
   } catch (...) {
-    console.CloseConsole();
+    if (console) console->CloseConsole();
     std::fprintf(stderr, "drospikr: unexpected failure\n");
     return 1;
   }

@@ -14,6 +14,7 @@ namespace drospikr {
 enum ErrorCode : int {
   kReturnWithoutGosub = 3,
   kIllegalFunctionCall = 5,
+  kOutOfMemory = 7,
   kResumeWithoutError = 20,
   kDeviceFault = 25,
   kBadFileNameOrNumber = 52,
@@ -23,6 +24,7 @@ enum ErrorCode : int {
   kFileAlreadyExists = 58,
   kDiskFull = 61,
   kBadFileName = 64,
+  kTooManyFiles = 67,
   kDeviceUnavailable = 68,
   kPermissionDenied = 70,
   kDiskNotReady = 71,

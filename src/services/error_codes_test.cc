@@ -28,11 +28,13 @@ TEST(ErrorCodeTable, IsAscendingAndEndsWithUnprintable) {
 }
 
 TEST(ErrorCodeTable, EveryCodeTheServicesRaiseHasAMessageOfItsOwn) {
-  for (int code :
-       {kReturnWithoutGosub, kIllegalFunctionCall, kResumeWithoutError, kDeviceFault,
-        kBadFileNameOrNumber, kFileNotFound, kFileAlreadyOpen, kDeviceIoError, kFileAlreadyExists,
-        kDiskFull, kBadFileName, kDeviceUnavailable, kPermissionDenied, kDiskNotReady,
-        kDiskMediaError, kRenameAcrossDisks, kPathFileAccessError, kPathNotFound}) {
+  for (int code : {kReturnWithoutGosub, kIllegalFunctionCall, kResumeWithoutError,
+                   kDeviceFault,        kBadFileNameOrNumber, kFileNotFound,
+                   kFileAlreadyOpen,    kDeviceIoError,       kFileAlreadyExists,
+                   kDiskFull,           kBadFileName,         kDeviceUnavailable,
+                   kPermissionDenied,   kDiskNotReady,        kDiskMediaError,
+                   kRenameAcrossDisks,  kPathFileAccessError, kPathNotFound,
+                   kOutOfMemory,        kTooManyFiles}) {
     EXPECT_NE(MessageForCode(code), "Unprintable error") << code;
   }
 }

@@ -29,17 +29,6 @@ bool AnyRowHas(const TerminalSession& s, std::string_view text) {
 
 // strace, to inject the faults of system calls; tests that need it are skipped without it,
 // and in a sanitized build, whose program's sanitizers do not run under ptrace.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 #define SKIP_WITHOUT_STRACE()                                                          \
   do {                                                                                 \
     if (kSanitized) GTEST_SKIP() << "skipped: the sanitizers do not run under strace"; \

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -108,7 +109,26 @@ TerminalSession::TerminalSession(const SessionOptions& options)
     dup2(out, 1);
     dup2(err, 2);
     close(master_);
-    if (chdir(options.folder.c_str()) != 0) _exit(126);
+    // Step by step, so that a folder deeper than PATH_MAX can be reached too.
+    if (options.folder.size() < 1024) {
+      if (chdir(options.folder.c_str()) != 0) _exit(126);
+    } else {
+      if (chdir("/") != 0) _exit(126);
+      std::istringstream parts(options.folder);
+      for (std::string part; std::getline(parts, part, '/');) {
+        if (!part.empty() && chdir(part.c_str()) != 0) _exit(126);
+      }
+    }
+    if (options.openFilesLimit > 0) {
+      rlimit limit{static_cast<rlim_t>(options.openFilesLimit),
+                   static_cast<rlim_t>(options.openFilesLimit)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+    }
+    if (options.addressSpaceKb > 0) {
+      rlimit limit{static_cast<rlim_t>(options.addressSpaceKb) * 1024,
+                   static_cast<rlim_t>(options.addressSpaceKb) * 1024};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     if (options.term == "-") {
       unsetenv("TERM");
     } else {

@@ -36,8 +36,10 @@ struct SessionOptions {
   std::vector<std::string> arguments;   // given to the program after its name
   std::string term = "xterm-256color";  // TERM; "-" leaves it unset
   std::string stderrFile;               // non-empty: standard error goes to this file
-  std::string shellLines;  // what the shell showed before the program, written to the emulator
-  std::string typedAhead;  // keys typed into the terminal before the program starts
+  std::string shellLines;   // what the shell showed before the program, written to the emulator
+  std::string typedAhead;   // keys typed into the terminal before the program starts
+  int openFilesLimit = 0;   // non-zero: the program's limit of open files (ulimit -n)
+  long addressSpaceKb = 0;  // non-zero: the program's limit of address space (ulimit -v)
   // A command the program runs under, such as strace injecting faults: the program's path
   // and arguments follow it.
   std::vector<std::string> wrapper;

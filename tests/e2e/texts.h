@@ -12,6 +12,20 @@ inline constexpr char kCredit[] =
 inline constexpr char kSummaryPrompt[] = "Press Any Key(tm) to continue.";
 inline constexpr char kFinalPrompt[] = "Hit any key to return to system";
 
+// Whether the tests and the program are built with AddressSanitizer, which cannot run under
+// ptrace or in a small address space.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // shot001.bmp and an empty pics/001: a batch of one file.
 inline void Batch(const TempFolder& t) {
   t.File("shot001.bmp");

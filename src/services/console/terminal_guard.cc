@@ -50,17 +50,21 @@ void OnSignal(int signal) {
 }
 
 void OnCrash(int signal) {
+  GiveBackTerminalAtOnce();
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+}  // namespace
+
+void GiveBackTerminalAtOnce() {
   if (g_screenFd >= 0) {
     static const char kShow[] = "\x1b[0m\x1b[?25h\r\n";
     ssize_t ignored = write(g_screenFd, kShow, sizeof kShow - 1);
     (void)ignored;
   }
   if (g_raw) g_raw->Leave();
-  ::signal(signal, SIG_DFL);
-  raise(signal);
 }
-
-}  // namespace
 
 bool TerminalGuard::Start(Requests& requests, int keyboardFd, int screenFd, std::string& error) {
   started_ = true;

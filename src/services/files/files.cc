@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "services/error_codes.h"
@@ -24,6 +25,12 @@ Status Raise(int code) { return Status::Raise(code); }
 int OpenForReading(int folder, const char* name) {
   return Retrying(
       [&] { return openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+}
+
+// The name itself, whatever it is: a symbolic link that leads nowhere still takes the name.
+// -1 with ENOENT when nothing of that name is there.
+int OpenTheName(int folder, const char* name) {
+  return Retrying([&] { return openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
 }
 
 std::vector<std::string> SplitPath(std::string_view path) {
@@ -76,9 +83,10 @@ std::unique_ptr<Files> Files::Open(const std::string& startFolder, std::string& 
   std::vector<std::string> path;
   bool known = true;
   if (!IsAbsolute(startFolder)) {
-    char cwd[PATH_MAX];
-    known = getcwd(cwd, sizeof cwd) != nullptr;
-    if (known) path = SplitPath(cwd);
+    // Of any length: a folder deeper than PATH_MAX is still a folder to start in.
+    std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
+    known = cwd != nullptr;
+    if (known) path = SplitPath(cwd.get());
   }
   for (std::string& part : SplitPath(startFolder)) {
     if (part == "..") {
@@ -192,11 +200,15 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
   int fd = OpenForReading(BaseFd(n.base), n.path.c_str());
   if (fd < 0) {
     if (errno != ENOENT) return Raise(CodeForErrno(FileOp::kOpen, errno));
+    fd = OpenTheName(BaseFd(n.base), n.path.c_str());
+  }
+  if (fd < 0) {
     Location at;
     if (Status s = Locate(n.base, n.parts, at); !s.ok()) return s;
     std::optional<std::string> spelling = folders_.Spelling(at.folder, at.entry);
     if (!spelling) return Raise(kFileNotFound);
     fd = OpenForReading(at.folder.fd(), spelling->c_str());
+    if (fd < 0 && errno == ENOENT) fd = OpenTheName(at.folder.fd(), spelling->c_str());
     if (fd < 0) return Raise(CodeForErrno(FileOp::kOpen, errno));
   }
   return Adopt(UniqueFd(fd), fileNumber, full);

@@ -34,6 +34,12 @@ int CodeForErrno(FileOp op, int error) {
       break;
     case EIO:
       return kDeviceIoError;
+    // A call that could not look has not found a name free.
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    case ENOMEM:
+      return kOutOfMemory;
   }
   switch (op) {
     case FileOp::kOpen:

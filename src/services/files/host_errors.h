@@ -3,7 +3,8 @@
 // Each operation has its own row for "any other reason"; everything else is common: a missing
 // name is 53 when its folder exists and 76 when a folder on the way does not (the folder
 // resolution, kFolder, sees the second case), a refusal for lack of permission is 75, an existing
-// target of a rename 58, and so on. Pure.
+// target of a rename 58, too many open files 67 and no memory 7 (never "not found": a call that
+// could not look has found nothing free), and so on. Pure.
 #ifndef DROSPIKR_SERVICES_FILES_HOST_ERRORS_H_
 #define DROSPIKR_SERVICES_FILES_HOST_ERRORS_H_
 
