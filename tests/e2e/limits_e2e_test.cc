@@ -16,7 +16,7 @@
 namespace drospikr::e2e {
 namespace {
 
-TEST(Limits, DISABLED_FewOpenFilesEndTheRunAsWithoutTheLimit) {
+TEST(Limits, FewOpenFilesEndTheRunAsWithoutTheLimit) {
   // Thirty big sub-folders, each holding the name in another case: every probe needs the
   // folder's names, and every one is big enough to be worth keeping.
   TempFolder t;

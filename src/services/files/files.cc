@@ -205,10 +205,13 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
   if (fd < 0) {
     Location at;
     if (Status s = Locate(n.base, n.parts, at); !s.ok()) return s;
-    std::optional<std::string> spelling = folders_.Spelling(at.folder, at.entry);
+    int code = 0;
+    std::optional<std::string> spelling = folders_.Spelling(at.folder, at.entry, code);
+    if (code) return Raise(code);
     if (!spelling) return Raise(kFileNotFound);
-    fd = OpenForReading(at.folder.fd(), spelling->c_str());
-    if (fd < 0 && errno == ENOENT) fd = OpenTheName(at.folder.fd(), spelling->c_str());
+    const char* path = at.folder.PathOf(*spelling);
+    fd = OpenForReading(at.folder.baseFd(), path);
+    if (fd < 0 && errno == ENOENT) fd = OpenTheName(at.folder.baseFd(), path);
     if (fd < 0) return Raise(CodeForErrno(FileOp::kOpen, errno));
   }
   return Adopt(UniqueFd(fd), fileNumber, full);
@@ -248,27 +251,48 @@ Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
   if (Status s = Check(from_name.full); !s.ok()) return s;
 
   Location to, from;
-  if (Status s = Locate(to_name.base, to_name.parts, to); !s.ok()) return s;
+  if (Status s = Locate(to_name.base, to_name.parts, to, /*also=*/true); !s.ok()) return s;
   if (Status s = Locate(from_name.base, from_name.parts, from, /*also=*/true); !s.ok()) {
     return s;
   }
 
   // The moved file keeps the spelling it has when the new name differs from it only in case.
   std::string source = from.entry;
+  std::string target;
   for (int attempt = 0;; ++attempt) {
-    std::string target = SameWithoutCase(to.entry, source) ? source : to.entry;
-    // A target there under any spelling is refused, never replaced.
-    if (folders_.Spelling(to.folder, target)) return Raise(kFileAlreadyExists);
-    if (RenameNoReplace(from.folder.fd(), source.c_str(), to.folder.fd(), target.c_str()) == 0) {
-      return Status();
+    target = SameWithoutCase(to.entry, source) ? source : to.entry;
+    // A target there under any spelling is refused, never replaced: by what a kept folder
+    // knows, by the rename itself for the exact name, and by the look after it.
+    if (folders_.KnownTaken(to.folder, target)) return Raise(kFileAlreadyExists);
+    std::string from_path = from.folder.PathOf(source);
+    if (RenameNoReplace(from.folder.baseFd(), from_path.c_str(), to.folder.baseFd(),
+                        to.folder.PathOf(target)) == 0) {
+      break;
     }
     int error = errno;
     if (error != ENOENT || attempt > 0) return Raise(CodeForErrno(FileOp::kRename, error));
     // Not there as written: under another spelling?
-    std::optional<std::string> spelling = folders_.Spelling(from.folder, source);
+    int code = 0;
+    std::optional<std::string> spelling = folders_.Spelling(from.folder, source, code);
+    if (code) return Raise(code);
     if (!spelling || *spelling == source) return Raise(kFileNotFound);
     source = *spelling;
   }
+  folders_.Removed(from.folder, source);
+  folders_.Added(to.folder, target);
+  // Only a look after the move can see a spelling of the name that someone else made while
+  // it was under way: then the folder held the name first, and the file goes back.
+  int code = 0;
+  if (folders_.TakenBeside(to.folder, target, code) || code) {
+    std::string to_path = to.folder.PathOf(target);
+    if (RenameNoReplace(to.folder.baseFd(), to_path.c_str(), from.folder.baseFd(),
+                        from.folder.PathOf(source)) == 0) {
+      folders_.Removed(to.folder, target);
+      folders_.Added(from.folder, source);
+    }
+    return Raise(code ? code : kFileAlreadyExists);
+  }
+  return Status();
 }
 
 Status Files::MakeDirectory(std::string_view name) {
@@ -277,12 +301,15 @@ Status Files::MakeDirectory(std::string_view name) {
   int base = IsAbsolute(name) ? RootBase() : startBase_;
   Location at;
   if (Status s = Locate(base, parts, at); !s.ok()) return s;
-  if (at.entry != "." && at.entry != ".." && folders_.Spelling(at.folder, at.entry)) {
-    return Raise(kPathFileAccessError);
+  if (at.entry != "." && at.entry != "..") {
+    int code = 0;
+    if (folders_.Spelling(at.folder, at.entry, code)) return Raise(kPathFileAccessError);
+    if (code) return Raise(code);
   }
-  if (Retrying([&] { return mkdirat(at.folder.fd(), at.entry.c_str(), 0777); }) != 0) {
+  if (Retrying([&] { return mkdirat(at.folder.baseFd(), at.folder.PathOf(at.entry), 0777); }) != 0) {
     return Raise(CodeForErrno(FileOp::kMakeDirectory, errno));
   }
+  folders_.Added(at.folder, at.entry);
   return Status();
 }
 

@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,10 +23,9 @@ namespace {
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr uint32_t kGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
-constexpr size_t kMostKept = 64;  // folders kept open at once
+constexpr size_t kMostKept = 64;  // paths kept at once: watches, and no descriptors
 // A folder is kept once scanning it again would cost more than keeping it does (a watch, and
-// the kernel's work on every change): when its names were asked for this often, or when it
-// is big.
+// the kernel's work on every change): when it was looked at this often, or when it is big.
 constexpr int kAsksBeforeKeeping = 8;
 // A folder whose first read of entries brings this much (some 500 names) is big: worth
 // keeping from its first scan on.
@@ -42,16 +39,17 @@ bool HasLetters(std::string_view name) {
   return false;
 }
 
-int OpenAs(int parent, const char* name, int flags) {
-  return Retrying([&] { return openat(parent, name, flags | O_DIRECTORY | O_CLOEXEC); });
-}
-
-// Opens a folder so that it can be listed through the same descriptor when it may be read,
-// and else only to resolve names in it (a folder that may be searched but not read).
-int OpenFolder(int parent, const char* name) {
-  int fd = OpenAs(parent, name, O_RDONLY);
-  if (fd < 0 && errno == EACCES) fd = OpenAs(parent, name, O_PATH);
-  return fd;
+// True when `path` below `base` is a folder (following links, as opening it would); else
+// false with the reason in `error` (ENOTDIR for a name that is no folder).
+bool IsFolderAt(int base, const char* path, int& error) {
+  struct stat st;
+  if (Retrying([&] { return fstatat(base, path, &st, 0); }) != 0) {
+    error = errno;
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) return true;
+  error = ENOTDIR;
+  return false;
 }
 
 void AppendKey(std::string& key, int base, std::span<const std::string> path) {
@@ -68,48 +66,27 @@ std::string KeyOf(int base, std::span<const std::string> path) {
   return key;
 }
 
-// Hands `fd` to a detached grandchild that holds nothing else and closes it once `release`
-// (returned) is closed: the last close of an inotify instance that had watches waits for the
-// kernel to retire them (often 20 ms and more), and the program's end need not wait for that.
-// The caller closes its own `fd` first and then `release`, so the grandchild's close is the
-// last. -1 when no process could be started.
-int HandOverLastClose(int fd) {
-  int gate[2];
-  if (pipe2(gate, O_CLOEXEC) != 0) return -1;
-  pid_t child = fork();
-  if (child < 0) {
-    close(gate[0]);
-    close(gate[1]);
-    return -1;
-  }
-  if (child == 0) {
-    if (fork() == 0) {
-      // Only async-signal-safe calls here: the parent may have had other threads.
-      int keep[2] = {std::min(fd, gate[0]), std::max(fd, gate[0])};
-      if (keep[0] > 0) close_range(0, static_cast<unsigned>(keep[0]) - 1, 0);
-      close_range(static_cast<unsigned>(keep[0]) + 1, static_cast<unsigned>(keep[1]) - 1, 0);
-      close_range(static_cast<unsigned>(keep[1]) + 1, ~0U, 0);
-      char byte;
-      Retrying([&] { return read(gate[0], &byte, 1); });
-      close(fd);
-    }
-    _exit(0);
-  }
-  close(gate[0]);
-  Retrying([&] { return waitpid(child, nullptr, 0); });
-  return gate[1];
+// "PICS/001/" without its last component: "PICS/".
+std::string ParentPrefix(const std::string& prefix) {
+  size_t end = prefix.size() >= 2 ? prefix.rfind('/', prefix.size() - 2) : std::string::npos;
+  return end == std::string::npos ? std::string() : prefix.substr(0, end + 1);
 }
+
 }  // namespace
 
+const char* FolderRef::PathOf(std::string_view name) {
+  path_.assign(prefix_);
+  path_.append(name);
+  return path_.c_str();
+}
+
+FolderCache::FolderCache(bool watch)
+    : mayWatch_(watch), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
+
 FolderCache::~FolderCache() {
-  if (!watch_ || watched_.empty()) return;
-  if (int release = HandOverLastClose(watch_.get()); release >= 0) {
-    watch_.Close();
-    close(release);
-    return;
-  }
-  // Watches taken away one by one first: closing an instance that still has them takes the
-  // kernel longer.
+  // The last close of an instance that still has watches waits for the kernel to retire them;
+  // taken away one by one first, they cost next to nothing.
+  if (!watch_) return;
   for (const auto& [wd, folder] : watched_) inotify_rm_watch(watch_.get(), wd);
 }
 
@@ -127,10 +104,12 @@ bool FolderCache::StartWatching() {
   return mayWatch_;
 }
 
-int FolderCache::Watch(int fd) {
+int FolderCache::Watch(int base, const std::string& prefix) {
   if (!StartWatching()) return -1;
-  std::string path = "/proc/self/fd/" + std::to_string(fd);
-  return inotify_add_watch(watch_.get(), path.c_str(), kWatchMask);
+  std::string path = "/proc/self/fd/" + std::to_string(bases_[static_cast<size_t>(base)].fd);
+  if (!prefix.empty()) path += "/" + prefix;
+  int wd = inotify_add_watch(watch_.get(), path.c_str(), kWatchMask);
+  return wd;
 }
 
 bool FolderCache::IsBase(int wd) const {
@@ -140,22 +119,34 @@ bool FolderCache::IsBase(int wd) const {
   return false;
 }
 
-void FolderCache::Refresh() {
-  if (!watch_) return;
+bool FolderCache::Refresh(int wd, std::string_view ours) {
+  bool conflict = false, seen = ours.empty();
+  if (!watch_) return false;
   for (;;) {
     ssize_t n = read(watch_.get(), buffer_.get(), kBufferBytes);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN) DropAll();  // events may be lost: trust nothing kept
-      return;
+      return conflict;
     }
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer_.get() + at);
-      Apply(event->wd, event->mask, event->len ? event->name : "");
+      std::string_view name = event->len ? event->name : "";
+      if (!seen && event->wd == wd && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
+        // Another spelling that arrived before ours was there first.
+        if (name == ours) {
+          seen = true;
+        } else if (SameWithoutCase(name, ours)) {
+          conflict = true;
+        }
+      }
+      Apply(event->wd, event->mask, name);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
     // A read that left room for another event took every event there was.
-    if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= kBufferBytes) return;
+    if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= kBufferBytes) {
+      return conflict;
+    }
   }
 }
 
@@ -177,6 +168,7 @@ void FolderCache::Apply(int wd, uint32_t mask, std::string_view name) {
         if (b.kept == folder) b.kept.reset();
       }
       folder->wd = -1;
+      folder->kept = false;
       watched_.erase(wd);
       return;
     }
@@ -209,12 +201,13 @@ void FolderCache::DropPath(const std::string& key) {
   if (it == paths_.end()) return;
   Path path = std::move(it->second);
   paths_.erase(it);
+  path.folder->kept = false;
   ForgetUnused(path.wd);
   for (const auto& [way, component] : path.way) ForgetUnused(way);
 }
 
 void FolderCache::ForgetUnused(int wd) {
-  if (IsBase(wd)) return;
+  if (wd < 0 || IsBase(wd)) return;
   for (const auto& [key, path] : paths_) {
     if (path.wd == wd) return;
     for (const auto& [way, component] : path.way) {
@@ -224,11 +217,13 @@ void FolderCache::ForgetUnused(int wd) {
   auto it = watched_.find(wd);
   if (it == watched_.end()) return;
   it->second->wd = -1;
+  it->second->kept = false;
   watched_.erase(it);
   inotify_rm_watch(watch_.get(), wd);  // fails harmlessly when the folder already went
 }
 
 void FolderCache::DropAll() {
+  for (auto& [key, path] : paths_) path.folder->kept = false;
   paths_.clear();
   for (auto it = watched_.begin(); it != watched_.end();) {
     if (IsBase(it->first)) {
@@ -238,6 +233,7 @@ void FolderCache::DropAll() {
     }
     inotify_rm_watch(watch_.get(), it->first);
     it->second->wd = -1;
+    it->second->kept = false;
     it = watched_.erase(it);
   }
 }
@@ -251,34 +247,37 @@ void FolderCache::Evict() {
   }
 }
 
-ssize_t FolderCache::ReadEntries(int dir) {
-  return Retrying([&] { return getdents64(dir, buffer_.get(), kBufferBytes); });
-}
-
-std::optional<NameIndex> FolderCache::Scan(Folder& folder, bool stopWhenBig) {
-  // Listed through its own descriptor when it was opened for reading (from the start again
-  // when it was listed before); one opened only to resolve names fails to read, and the
-  // listing then opens the folder for itself.
-  int dir = folder.fd;
-  ssize_t n = -1;
-  if (!folder.listed || lseek(dir, 0, SEEK_SET) == 0) n = ReadEntries(dir);
-  folder.listed = true;
-  UniqueFd owner;
+std::optional<NameIndex> FolderCache::Scan(const FolderRef& folder, bool stopWhenBig,
+                                           int& code) {
+  const char* path = folder.prefix_.empty() ? "." : folder.prefix_.c_str();
+  UniqueFd dir(Retrying(
+      [&] { return openat(folder.baseFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  auto read = [&] {
+    return Retrying([&] { return getdents64(dir.get(), buffer_.get(), kBufferBytes); });
+  };
+  ssize_t n = dir ? read() : -1;
   if (n < 0) {
-    dir = OpenAs(folder.fd, ".", O_RDONLY);
-    if (dir < 0) return NameIndex();  // not listable: no other spelling there
-    owner.reset(dir);
-    n = ReadEntries(dir);
+    int error = errno;
+    // Not listable, or gone meanwhile: no other spelling there. Anything else answers nothing.
+    if (error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR) {
+      return NameIndex();
+    }
+    code = CodeForErrno(FileOp::kFolder, error);
+    return std::nullopt;
   }
   if (stopWhenBig && n > 0 && static_cast<size_t>(n) >= kBigListingBytes) return std::nullopt;
   NameIndex names;
-  for (; n > 0; n = ReadEntries(dir)) {
+  for (; n > 0; n = read()) {
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer_.get() + at);
       std::string_view name = entry->d_name;
       if (name != "." && name != "..") names.Add(name);
       at += entry->d_reclen;
     }
+  }
+  if (n < 0) {
+    code = CodeForErrno(FileOp::kFolder, errno);
+    return std::nullopt;
   }
   ++scans_;
   return names;
@@ -287,46 +286,65 @@ std::optional<NameIndex> FolderCache::Scan(Folder& folder, bool stopWhenBig) {
 std::shared_ptr<FolderRef::Folder> FolderCache::KeptBase(int base) {
   Base& b = bases_[static_cast<size_t>(base)];
   if (b.kept) return b.kept;
-  int wd = Watch(b.fd);
-  if (wd < 0) return nullptr;
-  std::shared_ptr<Folder>& folder = watched_[wd];
-  if (!folder) {
-    folder = std::make_shared<Folder>();
-    folder->fd = b.fd;
-    folder->wd = wd;
+  std::shared_ptr<Folder> folder = std::make_shared<Folder>();
+  folder->kept = true;
+  if (int wd = Watch(base, ""); wd >= 0) {
+    std::shared_ptr<Folder>& watched = watched_[wd];
+    if (watched) {
+      folder = watched;
+    } else {
+      folder->wd = wd;
+      watched = folder;
+    }
   }
   b.kept = folder;
   return folder;
 }
 
-std::shared_ptr<FolderRef::Folder> FolderCache::Keep(int base, std::span<const std::string> path) {
+std::shared_ptr<FolderRef::Folder> FolderCache::KeepUnwatched(int base,
+                                                              std::span<const std::string> path,
+                                                              const std::string& prefix) {
+  Path kept;
+  kept.folder = std::make_shared<Folder>();
+  kept.folder->kept = true;
+  kept.prefix = prefix;
+  kept.used = ++clock_;
+  std::shared_ptr<Folder> result = kept.folder;
+  paths_[KeyOf(base, path)] = std::move(kept);
+  Evict();
+  return result;
+}
+
+std::shared_ptr<FolderRef::Folder> FolderCache::Keep(int base, std::span<const std::string> path,
+                                                     const std::string& prefix) {
   if (path.empty()) return KeptBase(base);
   std::string key = KeyOf(base, path);
   if (auto it = paths_.find(key); it != paths_.end()) {
     it->second.used = ++clock_;
-    return watched_.at(it->second.wd);
+    return it->second.folder;
   }
-  // The folders on the way are watched before the next is looked up in them, so that no
-  // change to them can slip in between.
-  FolderRef parent;
-  parent.folder_ = Keep(base, path.first(path.size() - 1));
-  if (!parent.folder_) return nullptr;
-  UniqueFd fd;
-  if (!Step(parent, path.back(), fd).ok()) return nullptr;
-  int wd = Watch(fd.get());
-  if (wd < 0) return nullptr;
+  if (!mayWatch_) return KeepUnwatched(base, path, prefix);
+  // The folders on the way are watched first, so that no change to them can slip in between.
+  std::shared_ptr<Folder> parent = Keep(base, path.first(path.size() - 1), ParentPrefix(prefix));
+  if (!parent || parent->wd < 0) return KeepUnwatched(base, path, prefix);
+  int wd = Watch(base, prefix);
+  if (wd < 0) return KeepUnwatched(base, path, prefix);  // the kernel refused the watch
   Path kept;
   kept.wd = wd;
-  if (path.size() > 1) kept.way = paths_.at(KeyOf(base, path.first(path.size() - 1))).way;
-  kept.way.emplace_back(parent.folder_->wd, LowerName(path.back()));
+  kept.prefix = prefix;
+  if (path.size() > 1) {
+    auto way = paths_.find(KeyOf(base, path.first(path.size() - 1)));
+    if (way != paths_.end()) kept.way = way->second.way;
+  }
+  kept.way.emplace_back(parent->wd, LowerName(path.back()));
   kept.used = ++clock_;
   std::shared_ptr<Folder>& folder = watched_[wd];
   if (!folder) {  // another path may lead to the same folder
     folder = std::make_shared<Folder>();
-    folder->owned = std::move(fd);
-    folder->fd = folder->owned.get();
     folder->wd = wd;
   }
+  folder->kept = true;
+  kept.folder = folder;
   std::shared_ptr<Folder> result = folder;
   paths_[key] = std::move(kept);
   Evict();
@@ -343,84 +361,157 @@ Status FolderCache::ResolveAlso(int base, std::span<const std::string> path, Fol
 }
 
 Status FolderCache::Find(int base, std::span<const std::string> path, FolderRef& out) {
-  out.base_ = base;
-  out.path_.clear();
   const Base& b = bases_[static_cast<size_t>(base)];
-  if (path.empty() && b.kept) {
-    out.folder_ = b.kept;
-    return Status();
-  }
-  key_.clear();
-  AppendKey(key_, base, path);
-  auto kept = paths_.find(key_);
-  if (kept != paths_.end()) {
-    kept->second.used = ++clock_;
-    out.folder_ = watched_.at(kept->second.wd);
-    return Status();
-  }
-  out.path_.assign(path.begin(), path.end());
-  auto asked = asked_.find(key_);
-  if (asked != asked_.end() && asked->second >= kAsksBeforeKeeping) {
-    out.folder_ = Keep(base, path);
-    if (out.folder_) return Status();
-  }
-  out.folder_ = std::make_shared<Folder>();
+  out.base_ = base;
+  out.baseFd_ = b.fd;
+  out.key_.clear();
+  AppendKey(out.key_, base, path);
+  out.parts_.assign(path.begin(), path.end());
   if (path.empty()) {
-    out.folder_->fd = b.fd;
+    out.prefix_.clear();
+    out.folder_ = b.kept ? b.kept : std::make_shared<Folder>();
+    return Status();
+  }
+  if (auto kept = paths_.find(out.key_); kept != paths_.end()) {
+    kept->second.used = ++clock_;
+    out.folder_ = kept->second.folder;
+    out.prefix_ = kept->second.prefix;
     return Status();
   }
   // As written, one call; only a miss goes component by component.
   JoinPath(path, joined_);
-  int fd = OpenFolder(b.fd, joined_.c_str());
-  if (fd < 0) {
-    if (errno != ENOENT) return Status::Raise(CodeForErrno(FileOp::kFolder, errno));
+  int error = 0;
+  if (IsFolderAt(b.fd, joined_.c_str(), error)) {
+    out.prefix_ = joined_ + "/";
+  } else {
+    if (error != ENOENT) return Status::Raise(CodeForErrno(FileOp::kFolder, error));
     FolderRef parent;
     if (Status s = Find(base, path.first(path.size() - 1), parent); !s.ok()) return s;
-    UniqueFd step;
-    if (Status s = Step(parent, path.back(), step); !s.ok()) return s;
-    fd = step.release();
+    std::string spelled;
+    if (Status s = Step(parent, path.back(), spelled); !s.ok()) return s;
+    out.prefix_ = parent.prefix_ + spelled + "/";
   }
-  out.folder_->owned.reset(fd);
-  out.folder_->fd = fd;
+  auto asked = asked_.find(out.key_);
+  if (asked != asked_.end() && asked->second >= kAsksBeforeKeeping) {
+    out.folder_ = Keep(base, path, out.prefix_);
+    if (out.folder_) return Status();
+  }
+  out.folder_ = std::make_shared<Folder>();
   return Status();
 }
 
-Status FolderCache::Step(FolderRef& parent, const std::string& component, UniqueFd& out) {
-  int fd = OpenFolder(parent.fd(), component.c_str());
-  if (fd < 0) {
-    int error = errno;
-    if (error != ENOENT) return Status::Raise(CodeForErrno(FileOp::kFolder, error));
-    std::optional<std::string> spelling = Spelling(parent, component);
-    if (!spelling || *spelling == component) return Status::Raise(kPathNotFound);
-    fd = OpenFolder(parent.fd(), spelling->c_str());
-    if (fd < 0) return Status::Raise(CodeForErrno(FileOp::kFolder, errno));
+Status FolderCache::Step(FolderRef& parent, const std::string& component, std::string& spelled) {
+  int error = 0;
+  if (IsFolderAt(parent.baseFd_, parent.PathOf(component), error)) {
+    spelled = component;
+    return Status();
   }
-  out.reset(fd);
+  if (error != ENOENT) return Status::Raise(CodeForErrno(FileOp::kFolder, error));
+  int code = 0;
+  std::optional<std::string> spelling = Spelling(parent, component, code);
+  if (code) return Status::Raise(code);
+  if (!spelling || *spelling == component) return Status::Raise(kPathNotFound);
+  if (!IsFolderAt(parent.baseFd_, parent.PathOf(*spelling), error)) {
+    return Status::Raise(CodeForErrno(FileOp::kFolder, error));
+  }
+  spelled = *spelling;
   return Status();
 }
 
-std::optional<std::string> FolderCache::Spelling(FolderRef& folder, std::string_view name) {
+std::optional<std::string> FolderCache::Spelling(FolderRef& folder, std::string_view name,
+                                                 int& code) {
+  code = 0;
   if (!folder.folder_) return std::nullopt;
   if (!HasLetters(name)) {
     // Only the name as written: there when the folder says so (its names kept) or when asked.
     if (folder.folder_->names) return folder.folder_->names->Find(name);
     struct stat st;
-    if (fstatat(folder.fd(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(folder.baseFd_, folder.PathOf(name), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       return std::string(name);
     }
     return std::nullopt;
   }
   if (!folder.folder_->names) {
-    bool mayKeep = folder.folder_->wd < 0 && folder.base_ >= 0;
-    if (mayKeep) ++asked_[KeyOf(folder.base_, folder.path_)];
-    folder.folder_->names = Scan(*folder.folder_, /*stopWhenBig=*/mayKeep);
+    bool mayKeep = !folder.folder_->kept && folder.base_ >= 0;
+    if (mayKeep) ++asked_[folder.key_];
+    folder.folder_->names = Scan(folder, mayKeep && mayWatch_, code);
+    if (code) return std::nullopt;
+    if (mayKeep && !mayWatch_ && folder.folder_->names) {
+      // No watches to keep it true: kept for the run, following the program's own changes.
+      std::shared_ptr<Folder> kept = Keep(folder.base_, folder.parts_, folder.prefix_);
+      if (kept) {
+        kept->names = std::move(folder.folder_->names);
+        folder.folder_ = kept;
+      }
+    }
   }
   if (!folder.folder_->names) {
     // Big: kept, it is listed once more, after its watch is in place.
-    if (std::shared_ptr<Folder> kept = Keep(folder.base_, folder.path_)) folder.folder_ = kept;
-    if (!folder.folder_->names) folder.folder_->names = Scan(*folder.folder_, false);
+    if (std::shared_ptr<Folder> kept = Keep(folder.base_, folder.parts_, folder.prefix_)) {
+      folder.folder_ = kept;
+    }
+    if (!folder.folder_->names) folder.folder_->names = Scan(folder, false, code);
+    if (code || !folder.folder_->names) return std::nullopt;
   }
   return folder.folder_->names->Find(name);
+}
+
+bool FolderCache::TakenBeside(FolderRef& folder, std::string_view name, int& code) {
+  code = 0;
+  if (!folder.folder_ || !HasLetters(name)) return false;
+  std::shared_ptr<Folder> f = folder.folder_;
+  if (f->kept && f->wd >= 0) {
+    bool conflict = Refresh(f->wd, name);
+    if (f->kept && f->names) return conflict;
+    // The reports were lost, or did not cover the folder: look at it afresh.
+  } else if (f->kept && f->names) {
+    // Kept without watches: its first few arrivals are checked by a fresh listing, which
+    // the kept names then take; after that only the program's own changes are known.
+    if (folder.base_ >= 0 && ++asked_[folder.key_] < kAsksBeforeKeeping) {
+      std::optional<NameIndex> names = Scan(folder, false, code);
+      if (code || !names) return false;
+      f->names = std::move(names);
+    }
+    f->names->Add(name);
+    return f->names->HasOtherSpelling(name);
+  }
+  // The first few arrivals in a folder are checked by a fresh listing; a folder used more, or
+  // big, is kept from here on and listed once, after its watch is in place.
+  bool keep = folder.base_ >= 0 && ++asked_[folder.key_] >= kAsksBeforeKeeping;
+  std::optional<NameIndex> names;
+  if (!keep) {
+    names = Scan(folder, mayWatch_, code);
+    if (code) return false;
+    keep = !names;  // big
+  }
+  if (keep) {
+    if (std::shared_ptr<Folder> kept = Keep(folder.base_, folder.parts_, folder.prefix_)) {
+      folder.folder_ = kept;
+      kept->names = Scan(folder, false, code);
+      if (code || !kept->names) return false;
+      return kept->names->HasOtherSpelling(name);
+    }
+    names = Scan(folder, false, code);
+    if (code || !names) return false;
+  }
+  return names->HasOtherSpelling(name);
+}
+
+bool FolderCache::KnownTaken(const FolderRef& folder, std::string_view name) const {
+  const std::shared_ptr<Folder>& f = folder.folder_;
+  return f && f->kept && f->names && f->names->Find(name);
+}
+
+void FolderCache::Added(FolderRef& folder, std::string_view name) {
+  if (folder.folder_ && folder.folder_->kept && folder.folder_->names) {
+    folder.folder_->names->Add(name);
+  }
+}
+
+void FolderCache::Removed(FolderRef& folder, std::string_view name) {
+  if (folder.folder_ && folder.folder_->kept && folder.folder_->names) {
+    folder.folder_->names->Remove(name);
+  }
 }
 
 }  // namespace drospikr

@@ -2,16 +2,20 @@
 //
 // A folder is resolved below a base folder (the start folder or the root) component by
 // component, each as written first and else as its first case variant: an exact match wins.
-// Folders are opened only to resolve names in them (O_PATH); only a scan for other spellings
-// reads one, and a folder that may be searched but not listed has no other spellings.
+// What a resolve gives is a path below the base, spelled as the folder really is; every
+// operation goes by that path from the base's descriptor, so a folder mounted over during a
+// run is seen at once. No folder is kept open: only a scan for other spellings opens one,
+// reads it and closes it again, and a folder that may be searched but not listed has no other
+// spellings.
 //
-// A folder asked for its names again and again (or a big one) is kept: it stays open with its
-// names indexed, and the kernel reports every change anyone makes to it and to the folders on
-// its way (inotify). Resolve reads what was reported and drops whatever the changes made
-// stale, so what it answers never rests on timestamps. A folder that cannot be kept is
-// resolved and scanned afresh each time. Keeping is not free (each watch costs the kernel
-// work on every change), so a folder asked only a few times is not kept. The kernel retires
-// the watches when the cache ends; a detached process waits for that, not the program.
+// A folder asked for its names again and again (or a big one) is kept: its names stay
+// indexed, and the kernel reports every change anyone makes to it and to the folders on its
+// way (inotify), so what it answers never rests on timestamps. Where the kernel refuses
+// watches, a kept folder's names are trusted for the run and follow the program's own
+// changes, so the cost stays linear; others' changes are then seen by the exact-name probes
+// alone. No check made before a rename can see a case variant that another program adds in
+// the meantime, so TakenBeside looks after it. Watches are removed before their descriptor is
+// closed.
 #ifndef DROSPIKR_SERVICES_FILES_FOLDER_CACHE_H_
 #define DROSPIKR_SERVICES_FILES_FOLDER_CACHE_H_
 
@@ -33,31 +37,36 @@ namespace drospikr {
 
 class FolderCache;
 
-// A resolved folder: its descriptor, and its names once asked for. It stays usable when the
+// A resolved folder: the base it lies below and its path from there. It stays usable when the
 // cache lets the folder go, and then answers as of its Resolve.
 class FolderRef {
  public:
-  int fd() const { return folder_ ? folder_->fd : -1; }
+  // The base's descriptor, and the folder's path below it with a trailing "/" ("" for the
+  // base itself): a name in the folder is `prefix() + name` from `baseFd()`.
+  int baseFd() const { return baseFd_; }
+  const std::string& prefix() const { return prefix_; }
+  // `prefix() + name`, in a buffer of the ref's own.
+  const char* PathOf(std::string_view name);
 
  private:
   friend class FolderCache;
   struct Folder {
-    int fd = -1;  // a base's own descriptor, or `owned`
-    UniqueFd owned;
-    std::optional<NameIndex> names;  // scanned when first asked for
-    int wd = -1;                     // its watch, while the cache keeps it
-    bool listed = false;             // its descriptor was read from
+    std::optional<NameIndex> names;  // scanned when first asked for; kept while `kept`
+    int wd = -1;                     // its watch, while the kernel's reports keep it true
+    bool kept = false;
   };
   std::shared_ptr<Folder> folder_;
-  int base_ = -1;
-  std::vector<std::string> path_;  // how it was reached, while not kept
+  int base_ = -1, baseFd_ = -1;
+  std::string prefix_;
+  std::string key_;                 // the base and the path as written: what the cache knows it by
+  std::vector<std::string> parts_;  // that path's components
+  std::string path_;                // PathOf's buffer
 };
 
 class FolderCache {
  public:
-  // `watch`: false keeps nothing, whatever the kernel offers.
-  explicit FolderCache(bool watch = true)
-      : mayWatch_(watch), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
+  // `watch`: false takes the kernel as refusing every watch.
+  explicit FolderCache(bool watch = true);
   ~FolderCache();
   FolderCache(const FolderCache&) = delete;
   FolderCache& operator=(const FolderCache&) = delete;
@@ -65,17 +74,29 @@ class FolderCache {
   // Registers a folder that names are resolved below; its descriptor must outlive the cache.
   int AddBase(int fd);
 
-  // Brings the cache up to date with the changes reported so far, then resolves `path` (components
-  // as written) below `base`; an empty path is the base itself. 76: a component is missing in every
-  // spelling, is not a folder, or loops; 75: access refused; others as the errno table says.
+  // Brings the kept folders up to date with the changes reported so far, then resolves `path`
+  // (components as written) below `base`; an empty path is the base itself. 76: a component is
+  // missing in every spelling, is not a folder, or loops; 75: access refused; 67, 7 and others
+  // as the errno table says.
   Status Resolve(int base, std::span<const std::string> path, FolderRef& out);
-  // Resolves another folder for the same operation, as of the same update: an operation that
-  // names two folders (a rename) reads the changes once.
+  // Resolves as of the last update, reading no reports: for an operation whose check comes
+  // after it (a rename).
   Status ResolveAlso(int base, std::span<const std::string> path, FolderRef& out);
-  // The spelling under which `name` is in `folder`, as of its Resolve: the name as written when
-  // it is there so, else the first in byte order of its case variants; nothing when there is
-  // none, or when the folder cannot be listed.
-  std::optional<std::string> Spelling(FolderRef& folder, std::string_view name);
+  // The spelling under which `name` is in `folder`: the name as written when it is there so,
+  // else the first in byte order of its case variants; nothing when there is none, or when the
+  // folder cannot be listed. `code` is set when the folder could not be looked at for a reason
+  // that answers nothing (67 too many open files, 7 no memory).
+  std::optional<std::string> Spelling(FolderRef& folder, std::string_view name, int& code);
+
+  // True when `folder` is kept and its names hold `name` in some spelling: taken, as known
+  // without asking the file system.
+  bool KnownTaken(const FolderRef& folder, std::string_view name) const;
+  // After `name` was renamed or made in `folder` by this program: true when another spelling
+  // of it is there beside it, so that the folder held the name first.
+  bool TakenBeside(FolderRef& folder, std::string_view name, int& code);
+  // The program's own changes, which kept names follow.
+  void Added(FolderRef& folder, std::string_view name);
+  void Removed(FolderRef& folder, std::string_view name);
 
   // Folder scans made so far, and folders kept now: what keeping saves.
   int scans() const { return scans_; }
@@ -87,17 +108,21 @@ class FolderCache {
   // folders on the way, whose changes to those names can change where the path leads.
   struct Path {
     int wd = -1;
+    std::shared_ptr<Folder> folder;
+    std::string prefix;  // as the folder is spelled
     std::vector<std::pair<int, std::string>> way;
     uint64_t used = 0;
   };
   struct Base {
     int fd = -1;
-    std::shared_ptr<Folder> kept;  // while the base is watched
+    std::shared_ptr<Folder> kept;  // while the base is kept
   };
 
   bool StartWatching();
-  int Watch(int fd);
-  void Refresh();
+  int Watch(int base, const std::string& prefix);
+  // Reads the reports; true when, in the folder `wd`, a case variant of `ours` came before
+  // our own arrival of `ours`.
+  bool Refresh(int wd = -1, std::string_view ours = {});
   void Apply(int wd, uint32_t mask, std::string_view name);
   // Drops the kept paths that lead through the folder `wd` by `lowerName`, or through it or
   // to it at all when `lowerName` is empty.
@@ -106,17 +131,21 @@ class FolderCache {
   void ForgetUnused(int wd);
   void DropAll();
   void Evict();
-  // The names in `folder`; with `stopWhenBig`, nothing once it turns out to be big.
-  std::optional<NameIndex> Scan(Folder& folder, bool stopWhenBig);
-  ssize_t ReadEntries(int dir);  // one read of a folder's entries into buffer_
+  // The names in `folder`; with `stopWhenBig`, nothing once it turns out to be big. Nothing,
+  // with `code` set, when it could not be looked at (an empty index when it may not be read).
+  std::optional<NameIndex> Scan(const FolderRef& folder, bool stopWhenBig, int& code);
   // The kept folder `path` leads to, keeping it (and the folders on its way) from now on;
   // null when it cannot be kept.
-  std::shared_ptr<Folder> Keep(int base, std::span<const std::string> path);
+  std::shared_ptr<Folder> Keep(int base, std::span<const std::string> path,
+                               const std::string& prefix);
   std::shared_ptr<Folder> KeptBase(int base);
   Status Find(int base, std::span<const std::string> path, FolderRef& out);
-  // One component below the folder `parent`: its descriptor, or the code.
-  Status Step(FolderRef& parent, const std::string& component, UniqueFd& out);
+  // One component below `parent`: its spelling, or the code.
+  Status Step(FolderRef& parent, const std::string& component, std::string& spelled);
   bool IsBase(int wd) const;
+  // Kept for the run: the kernel keeps no watch on it.
+  std::shared_ptr<Folder> KeepUnwatched(int base, std::span<const std::string> path,
+                                        const std::string& prefix);
 
   bool mayWatch_;
   UniqueFd watch_;  // the inotify instance, made when the first folder is kept
@@ -130,7 +159,7 @@ class FolderCache {
   static constexpr size_t kBufferBytes = 64 * 1024;
   std::unique_ptr<char[]> buffer_;
   std::string key_;     // the key being looked up
-  std::string joined_;  // the path being opened
+  std::string joined_;  // the path being looked at
 };
 
 }  // namespace drospikr

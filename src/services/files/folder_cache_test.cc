@@ -23,7 +23,10 @@ const Mode kModes[] = {{"with the kernel's reports", true}, {"without them", fal
 std::optional<std::string> Ask(FolderCache& cache, int base, const std::string& name) {
   FolderRef folder;
   EXPECT_TRUE(cache.Resolve(base, kPics001, folder).ok());
-  return cache.Spelling(folder, name);
+  int code = 0;
+  std::optional<std::string> spelling = cache.Spelling(folder, name, code);
+  EXPECT_EQ(code, 0);
+  return spelling;
 }
 
 TEST(FolderCache, EveryChangeIsSeenAndOnlyAFolderAskedAgainAndAgainIsKept) {
@@ -37,21 +40,76 @@ TEST(FolderCache, EveryChangeIsSeenAndOnlyAFolderAskedAgainAndAgainIsKept) {
       ASSERT_EQ(Ask(cache, base, "SHOT001.BMP"), "shot001.bmp") << m.what;
       ASSERT_EQ(Ask(cache, base, "shot002.bmp"), std::nullopt) << m.what;
     }
-    // Asked again and again, a folder that can be watched costs no scan any more; one that
-    // cannot is scanned at every ask.
+    // Asked again and again, a folder costs no scan any more, with watches or without.
     int scans = cache.scans();
     for (int i = 0; i < 10; ++i) ASSERT_EQ(Ask(cache, base, "SHOT001.BMP"), "shot001.bmp");
-    if (m.watch) {
-      EXPECT_EQ(cache.scans(), scans) << m.what;
-    } else {
-      EXPECT_GE(cache.scans(), scans + 10) << m.what;
-    }
+    EXPECT_EQ(cache.scans(), scans) << m.what;
 
     t.File("PICS/001/Shot002.bmp");  // someone else adds a name
+    if (!m.watch) {
+      // Without the kernel's reports a kept folder trusts its names: others' changes are
+      // seen by the probes of names as written alone.
+      EXPECT_EQ(Ask(cache, base, "shot002.bmp"), std::nullopt) << m.what;
+      continue;
+    }
     EXPECT_EQ(Ask(cache, base, "shot002.bmp"), "Shot002.bmp") << m.what;
     t.File("pics/001/shot003.bmp");  // and an exact "pics", which now wins
     EXPECT_EQ(Ask(cache, base, "shot003.bmp"), "shot003.bmp") << m.what;
     EXPECT_EQ(Ask(cache, base, "shot002.bmp"), std::nullopt) << m.what;
+  }
+}
+
+TEST(FolderCache, WithoutWatchesAKeptFolderFollowsTheProgramsOwnChanges) {
+  TempFolder t;
+  t.Folder("pics/001");
+  for (int i = 0; i < 3000; ++i) t.File("pics/001/old" + std::to_string(i) + ".bmp");
+  UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
+  FolderCache cache(/*watch=*/false);
+  int base = cache.AddBase(start.get());
+  for (int i = 0; i < 999; ++i) {
+    std::string name = "shot" + std::to_string(i) + ".bmp";
+    ASSERT_EQ(Ask(cache, base, name), std::nullopt);
+    t.File("pics/001/" + name);  // as the program's rename would
+    FolderRef folder;
+    ASSERT_TRUE(cache.ResolveAlso(base, kPics001, folder).ok());
+    cache.Added(folder, name);
+    int code = 0;
+    ASSERT_FALSE(cache.TakenBeside(folder, name, code));
+    ASSERT_EQ(Ask(cache, base, "SHOT" + std::to_string(i) + ".BMP"), name);
+  }
+  // A few listings for the first arrivals, then none: linear, not a listing for each.
+  EXPECT_LE(cache.scans(), 10);
+}
+
+TEST(FolderCache, AfterAnArrivalAnotherSpellingBesideItIsSeen) {
+  for (const Mode& m : kModes) {
+    for (int arrivals : {1, 20}) {  // checked by a fresh listing, and by the kernel's reports
+      TempFolder t;
+      t.Folder("pics/001");
+      UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
+      FolderCache cache(m.watch);
+      int base = cache.AddBase(start.get());
+      bool taken = false;
+      for (int i = 1; i <= arrivals; ++i) {
+        std::string name = "shot" + std::to_string(i) + ".bmp";
+        ASSERT_EQ(Ask(cache, base, name), std::nullopt);
+        bool last = i == arrivals;
+        if (last) t.File("pics/001/SHOT" + std::to_string(i) + ".BMP");  // someone was first
+        t.File("pics/001/" + name);
+        FolderRef folder;
+        ASSERT_TRUE(cache.ResolveAlso(base, kPics001, folder).ok());
+        cache.Added(folder, name);
+        int code = 0;
+        taken = cache.TakenBeside(folder, name, code);
+        ASSERT_EQ(code, 0);
+        if (!last) {
+          ASSERT_FALSE(taken) << m.what << " " << i;
+        }
+      }
+      // Without watches a kept folder knows only its own changes.
+      bool seen = m.watch || arrivals == 1;
+      EXPECT_EQ(taken, seen) << m.what << ", " << arrivals << " arrivals";
+    }
   }
 }
 
@@ -69,17 +127,18 @@ TEST(FolderCache, ABigFolderIsKeptFromItsFirstScanOrListedWhole) {
       int found = 0;
       for (int i = 0; i < kNames; ++i) {
         std::string asked = "OTHER" + std::to_string(i) + ".BMP";
-        found += cache.Spelling(folder, asked) == LowerName(asked);
+        int code = 0;
+        found += cache.Spelling(folder, asked, code) == LowerName(asked);
       }
       EXPECT_EQ(found, kNames) << m.what;
     }
-    EXPECT_EQ(cache.scans(), m.watch ? 1 : 3) << m.what;
-    EXPECT_EQ(cache.kept(), m.watch ? 2u : 0u) << m.what;
+    EXPECT_EQ(cache.scans(), 1) << m.what;
+    EXPECT_EQ(cache.kept(), m.watch ? 2u : 1u) << m.what;  // with its way, to be watched
   }
 }
 
 TEST(FolderCache, ItsEndLeavesNoChildToReap) {
-  // The kernel's watches are retired by a detached process, which must not stay our child.
+  // The watches are taken away before their descriptor is closed; no process is started.
   TempFolder t;
   t.File("pics/001/shot001.bmp");
   {
@@ -120,7 +179,7 @@ TEST(FolderCache, ComponentsResolveAsWrittenFirstThenByTheFirstVariant) {
     EXPECT_EQ(s.code(), c.code) << c.what;
     if (!s.ok()) continue;
     char content[32] = {};
-    int fd = openat(folder.fd(), "here", O_RDONLY);
+    int fd = openat(folder.baseFd(), folder.PathOf("here"), O_RDONLY);
     ASSERT_GE(fd, 0) << c.what;
     ASSERT_GT(read(fd, content, sizeof content - 1), 0);
     close(fd);

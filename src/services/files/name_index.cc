@@ -111,3 +111,19 @@ std::optional<std::string> NameIndex::Find(std::string_view name) const {
 }
 
 }  // namespace drospikr
+
+namespace drospikr {
+
+bool NameIndex::HasOtherSpelling(std::string_view name) const {
+  if (slots_.empty()) return false;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = HashWithoutCase(name) & mask;; i = (i + 1) & mask) {
+    uint32_t slot = slots_[i];
+    if (slot == kEmpty) return false;
+    if (slot == kRemoved) continue;
+    std::string_view candidate = NameAt(slot);
+    if (candidate != name && SameWithoutCase(candidate, name)) return true;
+  }
+}
+
+}  // namespace drospikr
