@@ -27,16 +27,6 @@ bool AnyRowHas(const TerminalSession& s, std::string_view text) {
   return false;
 }
 
-// strace, to inject the faults of system calls; tests that need it are skipped without it,
-// and in a sanitized build, whose program's sanitizers do not run under ptrace.
-#define SKIP_WITHOUT_STRACE()                                                          \
-  do {                                                                                 \
-    if (kSanitized) GTEST_SKIP() << "skipped: the sanitizers do not run under strace"; \
-    if (std::system("strace -V >/dev/null 2>&1") != 0) {                               \
-      GTEST_SKIP() << "skipped: strace is not installed";                              \
-    }                                                                                  \
-  } while (false)
-
 TEST(JobControl, StoppedAndContinuedTheScreenComesBackAndTheTerminalIsRawAgain) {
   struct Case {
     const char* what;

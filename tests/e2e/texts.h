@@ -2,6 +2,8 @@
 #ifndef DROSPIKR_TESTS_E2E_TEXTS_H_
 #define DROSPIKR_TESTS_E2E_TEXTS_H_
 
+#include <cstdlib>
+
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
@@ -25,6 +27,16 @@ inline constexpr bool kSanitized = false;
 #else
 inline constexpr bool kSanitized = false;
 #endif
+
+// strace, to inject the faults of system calls; tests that need it are skipped without it,
+// and in a sanitized build, whose program's sanitizers do not run under ptrace.
+#define SKIP_WITHOUT_STRACE()                                                          \
+  do {                                                                                 \
+    if (kSanitized) GTEST_SKIP() << "skipped: the sanitizers do not run under strace"; \
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {                               \
+      GTEST_SKIP() << "skipped: strace is not installed";                              \
+    }                                                                                  \
+  } while (false)
 
 // shot001.bmp and an empty pics/001: a batch of one file.
 inline void Batch(const TempFolder& t) {

@@ -306,7 +306,8 @@ Status Files::MakeDirectory(std::string_view name) {
     if (folders_.Spelling(at.folder, at.entry, code)) return Raise(kPathFileAccessError);
     if (code) return Raise(code);
   }
-  if (Retrying([&] { return mkdirat(at.folder.baseFd(), at.folder.PathOf(at.entry), 0777); }) != 0) {
+  if (Retrying([&] { return mkdirat(at.folder.baseFd(), at.folder.PathOf(at.entry), 0777); }) !=
+      0) {
     return Raise(CodeForErrno(FileOp::kMakeDirectory, errno));
   }
   folders_.Added(at.folder, at.entry);

@@ -247,11 +247,10 @@ void FolderCache::Evict() {
   }
 }
 
-std::optional<NameIndex> FolderCache::Scan(const FolderRef& folder, bool stopWhenBig,
-                                           int& code) {
+std::optional<NameIndex> FolderCache::Scan(const FolderRef& folder, bool stopWhenBig, int& code) {
   const char* path = folder.prefix_.empty() ? "." : folder.prefix_.c_str();
-  UniqueFd dir(Retrying(
-      [&] { return openat(folder.baseFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  UniqueFd dir(
+      Retrying([&] { return openat(folder.baseFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   auto read = [&] {
     return Retrying([&] { return getdents64(dir.get(), buffer_.get(), kBufferBytes); });
   };

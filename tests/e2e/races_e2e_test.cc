@@ -1,0 +1,82 @@
+// Other programs at work in the game folder while a run moves files: a spelling of a name
+// made while its rename is under way, and a folder mounted over during a pause. Each is held
+// in place with strace, which delays the program's renames.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "e2e/terminal_session.h"
+#include "e2e/texts.h"
+#include "temp_folder.h"
+
+namespace drospikr::e2e {
+namespace {
+
+bool AnyRowStartsWith(const TerminalSession& s, const std::string& text) {
+  for (int r = 1; r <= 25; ++r) {
+    if (s.Row(r).rfind(text, 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST(Races, ASpellingMadeWhileItsRenameIsHeldSendsTheFileBack) {
+  SKIP_WITHOUT_STRACE();
+  TempFolder t;
+  for (int i = 1; i <= 5; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
+  t.Folder("pics/001");
+  SessionOptions options = OptionsFor(t.path());
+  // The fifth rename waits 400 ms before it starts.
+  options.wrapper = {"strace", "-o", "/dev/null", "-e",
+                     "inject=renameat2:delay_enter=400000:when=5"};
+  TerminalSession s(options);
+  ASSERT_TRUE(s.WaitUntil([&] { return t.Exists("pics/001/shot004.bmp"); }));
+  t.File("pics/001/SHOT005.BMP", "someone else's");  // while shot005.bmp's rename is held
+  ASSERT_TRUE(s.WaitUntil([&] { return AnyRowStartsWith(s, "File already exists in line"); }));
+  s.Send("x");
+  EXPECT_EQ(s.WaitForExit(), 1);
+  EXPECT_EQ(t.Read("shot005.bmp"), "picture 5");  // moved back
+  EXPECT_EQ(t.Read("pics/001/SHOT005.BMP"), "someone else's");
+  EXPECT_FALSE(t.Exists("pics/001/shot005.bmp"));
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(t.Exists("pics/001/" + ShotName(i))) << i;
+}
+
+TEST(Races, AFolderMountedOverDuringAPauseIsSeenAtOnce) {
+  SKIP_WITHOUT_STRACE();
+  if (geteuid() != 0) GTEST_SKIP() << "skipped: mounting needs root";
+  TempFolder t;
+  for (int i = 1; i <= 300; ++i) t.File(ShotName(i));
+  t.Folder("pics/001");
+  SessionOptions options = OptionsFor(t.path());
+  options.wrapper = {"strace", "-o", "/dev/null", "-e", "inject=renameat2:delay_exit=3000"};
+  TerminalSession s(options);
+  ASSERT_TRUE(s.WaitUntil([&] { return t.Exists("pics/001/shot050.bmp"); }));
+  s.Send("\x13");  // a pause
+  usleep(100 * 1000);
+  std::string covered = t / "pics/001";
+  if (mount("none", covered.c_str(), "tmpfs", 0, nullptr) != 0) {
+    s.Send("x");
+    GTEST_SKIP() << "skipped: a tmpfs cannot be mounted here";
+  }
+  s.Send("x");  // the pause ends
+  bool reported = s.WaitUntil([&] { return AnyRowStartsWith(s, "Rename across disks in line"); });
+  s.Send("x");
+  int status = s.WaitForExit();
+  ASSERT_EQ(umount(covered.c_str()), 0);
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(status, 1);
+  // Every screenshot is once where it was or once in the covered folder, moved before the
+  // mount and in order; none went on into the covered folder afterwards.
+  int moved = 0;
+  while (moved < 300 && t.Exists("pics/001/" + ShotName(moved + 1))) ++moved;
+  EXPECT_GE(moved, 50);
+  EXPECT_LT(moved, 300);
+  for (int i = 1; i <= 300; ++i) {
+    EXPECT_NE(t.Exists(ShotName(i)), i <= moved) << i;
+    EXPECT_EQ(t.Exists("pics/001/" + ShotName(i)), i <= moved) << i;
+  }
+}
+
+}  // namespace
+}  // namespace drospikr::e2e
