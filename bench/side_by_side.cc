@@ -1,11 +1,13 @@
-// The utility against the floor of its job, side by side: each workload is made afresh in a
-// temporary folder before every run (not timed), both programs run alternated in an 80x25
-// pseudo-terminal that answers the cursor query and presses a key at the summary, and the
-// medians are printed with their ratio, the bytes sent to the terminal per moved file and per
+// The utility against the floors of its job, side by side: each workload is made afresh in a
+// temporary folder before every run (not timed), the three programs run in rounds, in an order
+// rotated from round to round, in an 80x25 pseudo-terminal that answers the cursor query and
+// presses a key at the summary, each timed to its exit. Printed: the median of each program's
+// times, the medians of the per-round ratios (the case-blind floor over the bare one, and the
+// utility over the case-blind floor), the bytes sent to the terminal per moved file and per
 // walked sub-folder, the system calls per item (counted once by strace, when it is there) and
 // the peak memory.
 //
-//   drospikr_side_by_side FLOOR DROSPIKR [RUNS]
+//   drospikr_side_by_side FLOOR CASE_BLIND_FLOOR DROSPIKR [RUNS]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -174,13 +176,15 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s FLOOR DROSPIKR [RUNS]\n", argv[0]);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s FLOOR CASE_BLIND_FLOOR DROSPIKR [RUNS]\n", argv[0]);
     return 2;
   }
-  const std::string floor = fs::absolute(argv[1]), drospikr = fs::absolute(argv[2]);
-  const int runs = argc > 3 ? std::atoi(argv[3]) : 15;
-  std::printf("%ld cores; median of %d alternated runs in an 80x25 pseudo-terminal\n\n",
+  const std::string programs[3] = {fs::absolute(argv[1]), fs::absolute(argv[2]),
+                                   fs::absolute(argv[3])};
+  const std::string& drospikr = programs[2];
+  const int runs = argc > 4 ? std::atoi(argv[4]) : 15;
+  std::printf("%ld cores; %d rounds in an 80x25 pseudo-terminal, the order rotated each round\n\n",
               sysconf(_SC_NPROCESSORS_ONLN), runs);
 
   auto once = [&](const std::string& program, const Workload& w) {
@@ -189,52 +193,58 @@ int main(int argc, char** argv) {
     return Run({program}, t.path());
   };
   Result emptyRun = once(drospikr, kEmpty);
-  long floorBase = Syscalls(floor, kEmpty), drospikrBase = Syscalls(drospikr, kEmpty);
+  long base[3];
+  for (int p = 0; p < 3; ++p) base[p] = Syscalls(programs[p], kEmpty);
 
-  std::printf("%-11s %9s %11s %6s %15s %12s %21s %15s\n", "workload", "floor ms", "drospikr ms",
-              "x", "cpu ms f / d", "bytes/item", "syscalls/item f / d", "peak KB f / d");
-  {
-    // The fixed cost of a run: start, the screen, the end.
-    std::vector<double> f, d;
-    for (int i = 0; i < runs; ++i) {
-      f.push_back(once(floor, kEmpty).ms);
-      d.push_back(once(drospikr, kEmpty).ms);
-    }
-    std::printf("%-11s %9.2f %11.2f %6.2f\n", kEmpty.name, Median(f), Median(d),
-                Median(d) / Median(f));
+  std::printf("%-11s %8s %8s %8s %7s %7s %12s %17s %21s\n", "workload", "bare ms", "cb ms", "d ms",
+              "cb/bare", "d/cb", "bytes/item", "syscalls cb / d", "peak KB cb / d");
+  // WORKLOADS (names joined by commas) runs only those.
+  std::vector<Workload> all;
+  const char* only = getenv("WORKLOADS");
+  for (const Workload& w : std::vector<Workload>{kEmpty}) all.push_back(w);
+  all.insert(all.end(), kWorkloads.begin(), kWorkloads.end());
+  if (only && *only) {
+    std::string wanted = std::string(",") + only + ",";
+    std::erase_if(all, [&](const Workload& w) {
+      return wanted.find(std::string(",") + w.name + ",") == std::string::npos;
+    });
   }
-  for (const Workload& w : kWorkloads) {
-    std::vector<double> f, d, fc, dc;
-    long bytes = 0, floorKb = 0, drospikrKb = 0;
+  for (const Workload& w : all) {
+    std::vector<double> ms[3], cbOverBare, dOverCb;
+    long bytes = 0, peakKb[3] = {};
     for (int i = 0; i < runs; ++i) {
-      bool floorFirst = i % 2 == 0;
-      Result a = once(floorFirst ? floor : drospikr, w);
-      Result b = once(floorFirst ? drospikr : floor, w);
-      const Result& fr = floorFirst ? a : b;
-      const Result& dr = floorFirst ? b : a;
-      f.push_back(fr.ms);
-      d.push_back(dr.ms);
-      fc.push_back(fr.cpuMs);
-      dc.push_back(dr.cpuMs);
-      bytes = dr.bytes;
-      floorKb = std::max(floorKb, fr.peakKb);
-      drospikrKb = std::max(drospikrKb, dr.peakKb);
+      Result r[3];
+      for (int k = 0; k < 3; ++k) {
+        int p = (i + k) % 3;
+        r[p] = once(programs[p], w);
+      }
+      for (int p = 0; p < 3; ++p) {
+        ms[p].push_back(r[p].ms);
+        peakKb[p] = std::max(peakKb[p], r[p].peakKb);
+      }
+      cbOverBare.push_back(r[1].ms / r[0].ms);
+      dOverCb.push_back(r[2].ms / r[1].ms);
+      bytes = r[2].bytes;
     }
-    long fs = Syscalls(floor, w), ds = Syscalls(drospikr, w);
-    auto per = [&](long calls, long base) {
-      return calls < 0 ? -1.0 : static_cast<double>(calls - base) / w.items;
+    if (w.items == 0) {
+      std::printf("%-11s %8.2f %8.2f %8.2f %7.2f %7.2f\n", w.name, Median(ms[0]), Median(ms[1]),
+                  Median(ms[2]), Median(cbOverBare), Median(dOverCb));
+      continue;
+    }
+    long cs = Syscalls(programs[1], w), ds = Syscalls(drospikr, w);
+    auto per = [&](long calls, long b) {
+      return calls < 0 ? -1.0 : static_cast<double>(calls - b) / w.items;
     };
-    double fm = Median(f), dm = Median(d);
-    std::printf("%-11s %9.2f %11.2f %6.2f %7.2f / %-6.2f %12.2f %10.2f / %-8.2f %7ld / %-7ld\n",
-                w.name, fm, dm, dm / fm, Median(fc), Median(dc),
-                static_cast<double>(bytes - emptyRun.bytes) / w.items, per(fs, floorBase),
-                per(ds, drospikrBase), floorKb, drospikrKb);
+    std::printf("%-11s %8.2f %8.2f %8.2f %7.2f %7.2f %12.2f %8.2f / %-6.2f %10ld / %-7ld\n", w.name,
+                Median(ms[0]), Median(ms[1]), Median(ms[2]), Median(cbOverBare), Median(dOverCb),
+                static_cast<double>(bytes - emptyRun.bytes) / w.items, per(cs, base[1]),
+                per(ds, base[2]), peakKb[1], peakKb[2]);
   }
   std::printf(
-      "\nItems: moved files; walked sub-folders for walk998. Bytes and system calls per\n"
-      "item leave out those of a run with nothing to file (%ld bytes to the terminal).\n",
+      "\nbare: the bare floor; cb: the case-blind floor; d: drospikr. Ratios are medians of the\n"
+      "per-round ratios. Items: moved files; walked sub-folders for walk998. Bytes and system\n"
+      "calls per item leave out those of a run with nothing to file (%ld bytes to the terminal).\n",
       emptyRun.bytes);
-  std::printf("  %-11s %s\n", kEmpty.name, kEmpty.what);
-  for (const Workload& w : kWorkloads) std::printf("  %-11s %s\n", w.name, w.what);
+  for (const Workload& w : all) std::printf("  %-11s %s\n", w.name, w.what);
   return 0;
 }

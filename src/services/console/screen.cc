@@ -1,6 +1,7 @@
 #include "services/console/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "services/error_codes.h"
 
@@ -92,15 +93,10 @@ void Screen::WriteItem(std::string_view text) {
     size_t index = Index(state_.cursorRow, state_.cursorColumn);
     uint8_t attribute = state_.textAttribute;
     // Texts are mostly written again over themselves: look first, change only if needed.
-    bool same = true;
-    for (size_t i = 0; i < run; ++i) {
-      const Cell& c = cells_[index + i];
-      same &= c.character == static_cast<uint8_t>(text[i]) && c.attribute == attribute;
-    }
-    if (!same) {
-      for (size_t i = 0; i < run; ++i) {
-        Put(index + i, Cell{static_cast<uint8_t>(text[i]), attribute});
-      }
+    Cell expected[kColumns];
+    for (size_t i = 0; i < run; ++i) expected[i] = Cell{static_cast<uint8_t>(text[i]), attribute};
+    if (std::memcmp(&cells_[index], expected, run * sizeof(Cell)) != 0) {
+      for (size_t i = 0; i < run; ++i) Put(index + i, expected[i]);
     }
     state_.cursorColumn = static_cast<uint8_t>(state_.cursorColumn + run);
     text.remove_prefix(run);

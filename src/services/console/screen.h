@@ -29,6 +29,8 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+static_assert(sizeof(Cell) == 2, "cells are compared as bytes");
+
 struct ConsoleState {
   uint8_t cursorRow = 1;     // 1 to 25
   uint8_t cursorColumn = 1;  // 1 to 81; 81: the next character first goes to the next row

@@ -116,10 +116,24 @@ const Files::Named& Files::Name(std::string_view name) {
   Named& n = *oldest;
   n.used = ++clock_;
   n.name = name;
-  n.code = FormFullName(name, startPath_, startKnown_, n.full);
-  if (n.code) n.parts.clear();
-  n.base = n.code ? startBase_ : BaseOf(n.full.components, n.parts);
+  // A relative name that climbs nowhere lies inside the start folder: formed without the
+  // start folder's own components, which it would only lose again.
+  bool inside = startKnown_ && !name.empty() && name[0] != '\\' && name[0] != '/' &&
+                !(name.size() >= 2 && name[1] == ':') && name.find("..") == std::string_view::npos;
+  static const std::vector<std::string> kNoFolder;
+  n.code = FormFullName(name, inside ? kNoFolder : startPath_, startKnown_, n.full);
+  if (n.code) {
+    n.parts.clear();
+    n.base = startBase_;
+  } else if (inside) {
+    n.parts = n.full.components;
+    n.base = startBase_;
+  } else {
+    n.base = BaseOf(n.full.components, n.parts);
+  }
   JoinPath(n.parts, n.path);
+  n.key.assign(1, static_cast<char>('0' + n.base));
+  for (char c : n.path) n.key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   return n;
 }
 
@@ -152,15 +166,15 @@ Status Files::Locate(int base, const std::vector<std::string>& parts, Location& 
               : folders_.Resolve(base, folder, out.folder);
 }
 
-Status Files::Check(const FullName& name) const {
-  if (HasWildcardInLastComponent(name)) return Raise(kBadFileName);
+Status Files::Check(const Named& name) const {
+  if (HasWildcardInLastComponent(name.full)) return Raise(kBadFileName);
   for (const OpenFile& file : open_) {
-    if (file.number && file.fullName == name.text) return Raise(kFileAlreadyOpen);
+    if (file.number && file.key == name.key) return Raise(kFileAlreadyOpen);
   }
   return Status();
 }
 
-Status Files::Adopt(UniqueFd fd, int fileNumber, const FullName& full) {
+Status Files::Adopt(UniqueFd fd, int fileNumber, const Named& name) {
   struct stat st;
   if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     return Raise(kPathFileAccessError);  // the PC refused to open a folder as a file
@@ -169,7 +183,7 @@ Status Files::Adopt(UniqueFd fd, int fileNumber, const FullName& full) {
   if (!slot) slot = &open_.emplace_back();
   slot->number = fileNumber;
   slot->fd = std::move(fd);
-  slot->fullName.assign(full.text);
+  slot->key.assign(name.key);
   return Status();
 }
 
@@ -200,9 +214,8 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
   int fd = OpenForReading(BaseFd(n.base), n.path.c_str());
   if (fd < 0) {
     if (errno != ENOENT) return Raise(CodeForErrno(FileOp::kOpen, errno));
-    fd = OpenTheName(BaseFd(n.base), n.path.c_str());
-  }
-  if (fd < 0) {
+    // Missing as written: the folder's names tell whether it is there in another spelling,
+    // or as something that cannot be opened, such as a link that leads nowhere.
     Location at;
     if (Status s = Locate(n.base, n.parts, at); !s.ok()) return s;
     int code = 0;
@@ -214,7 +227,7 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
     if (fd < 0 && errno == ENOENT) fd = OpenTheName(at.folder.baseFd(), path);
     if (fd < 0) return Raise(CodeForErrno(FileOp::kOpen, errno));
   }
-  return Adopt(UniqueFd(fd), fileNumber, full);
+  return Adopt(UniqueFd(fd), fileNumber, n);
 }
 
 Status Files::CloseFile(int fileNumber) {
@@ -245,10 +258,10 @@ Status Files::CloseAll() {
 Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
   const Named& to_name = Name(newName);
   if (to_name.code) return Raise(to_name.code);
-  if (Status s = Check(to_name.full); !s.ok()) return s;
+  if (Status s = Check(to_name); !s.ok()) return s;
   const Named& from_name = Name(oldName);
   if (from_name.code) return Raise(from_name.code);
-  if (Status s = Check(from_name.full); !s.ok()) return s;
+  if (Status s = Check(from_name); !s.ok()) return s;
 
   Location to, from;
   if (Status s = Locate(to_name.base, to_name.parts, to, /*also=*/true); !s.ok()) return s;

@@ -62,7 +62,7 @@ class Files {
   struct OpenFile {
     int number = 0;  // 0: a free slot, whose name keeps its room for the next file
     UniqueFd fd;
-    std::string fullName;
+    std::string key;  // its Named key: the same file names the same key
   };
   OpenFile* FindOpen(int fileNumber);
   // A name's folder, resolved, and the name's last component as written.
@@ -78,6 +78,9 @@ class Files {
     int base = -1;                   // the base it is resolved below
     std::vector<std::string> parts;  // its components below that base
     std::string path;                // those joined by "/"
+    // The base and the components in upper case: equal for two names exactly when their full
+    // names are, without forming the start folder's part of them.
+    std::string key;
     uint64_t used = 0;
   };
 
@@ -90,11 +93,11 @@ class Files {
   // Resolves the folder of the name `parts` below `base` without regard to case; the name's
   // last component is taken as written. `also`: a second name of the same operation.
   Status Locate(int base, const std::vector<std::string>& parts, Location& out, bool also = false);
-  Status Check(const FullName& name) const;
+  Status Check(const Named& name) const;
   // The name formed, from the few names formed last when it is one of them: a probe and the
   // rename after it name the same files.
   const Named& Name(std::string_view name);
-  Status Adopt(UniqueFd fd, int fileNumber, const FullName& full);
+  Status Adopt(UniqueFd fd, int fileNumber, const Named& name);
 
   UniqueFd start_, root_;
   int startBase_ = -1, rootBase_ = -1;

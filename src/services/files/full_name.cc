@@ -87,8 +87,11 @@ int FormFullName(std::string_view name, const std::vector<std::string>& currentF
 }
 
 bool HasWildcardInLastComponent(const FullName& name) {
-  return !name.components.empty() &&
-         name.components.back().find_first_of("*?") != std::string::npos;
+  if (name.components.empty()) return false;
+  for (char c : name.components.back()) {
+    if (c == '*' || c == '?') return true;
+  }
+  return false;
 }
 
 void JoinPath(std::span<const std::string> parts, std::string& out) {

@@ -14,6 +14,14 @@ constexpr int kIdleSteps = 200 * 1000;  // the short pause before the final key 
 Runner::Runner(const Program& program, TrapState& trap, TrapHost& host)
     : program_(program), trap_(trap), host_(host) {
   program_.Check();
+  targets_.resize(program_.size());
+  for (size_t i = 0; i < program_.size(); ++i) {
+    const Statement& s = program_.at(i);
+    if (s.kind == Statement::kJump || s.kind == Statement::kJumpIf || s.kind == Statement::kCall ||
+        s.kind == Statement::kResume) {
+      targets_[i] = program_.IndexOf(s.target);
+    }
+  }
 }
 
 std::string Runner::PlaceOf(size_t index) {
@@ -30,7 +38,7 @@ int Runner::Run(ProgramPoint start) {
 
 int Runner::RunSubroutine(ProgramPoint target) {
   // The return point past the last statement ends the run.
-  if (Ending end = CallSubroutine(target.id(), program_.size())) return *end;
+  if (Ending end = CallSubroutine(program_.IndexOf(target), program_.size())) return *end;
   return Loop();
 }
 
@@ -59,17 +67,17 @@ Runner::Ending Runner::Execute(const Statement& s) {
       return {};
     }
     case Statement::kJump:
-      pc_ = program_.IndexOf(s.target);
+      pc_ = targets_[pc_];
       return {};
     case Statement::kJumpIf:
-      pc_ = s.condition() ? program_.IndexOf(s.target) : pc_ + 1;
+      pc_ = s.condition() ? targets_[pc_] : pc_ + 1;
       return {};
     case Statement::kCall:
-      return CallSubroutine(s.target, pc_ + 1);
+      return CallSubroutine(targets_[pc_], pc_ + 1);
     case Statement::kReturn:
       return ReturnFromSubroutine();
     case Statement::kResume:
-      return ResumeAt(s.target);
+      return ResumeAt(targets_[pc_]);
     case Statement::kEnd:
       return EndProgram(s.status ? s.status() : 0);
   }
@@ -101,18 +109,18 @@ Runner::Ending Runner::RaiseError(int code) {
   return {};
 }
 
-Runner::Ending Runner::ResumeAt(uint32_t point) {
+Runner::Ending Runner::ResumeAt(size_t point) {
   trap_.lastCode = 0;
   if (!trap_.inHandler) return RaiseError(kResumeWithoutError);
   trap_.inHandler = false;
   stack_.CloseHandlerActivation();
-  pc_ = program_.IndexOf(point);
+  pc_ = point;
   return {};
 }
 
-Runner::Ending Runner::CallSubroutine(uint32_t target, size_t returnPoint) {
+Runner::Ending Runner::CallSubroutine(size_t target, size_t returnPoint) {
   if (!stack_.Push(returnPoint)) return RaiseError(kOutOfStackSpace);
-  pc_ = program_.IndexOf(target);
+  pc_ = target;
   return {};
 }
 

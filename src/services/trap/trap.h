@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/request.h"
 #include "services/trap/program.h"
@@ -69,8 +70,8 @@ class Runner {
   Ending Execute(const Statement& statement);
   Ending StatementHook();
   Ending RaiseError(int code);
-  Ending ResumeAt(uint32_t point);
-  Ending CallSubroutine(uint32_t target, size_t returnPoint);
+  Ending ResumeAt(size_t point);
+  Ending CallSubroutine(size_t target, size_t returnPoint);
   Ending ReturnFromSubroutine();
   Ending EndProgram(int status = 0);
   Ending FatalErrorReport();
@@ -78,6 +79,7 @@ class Runner {
   Ending CloseDown(int status, bool prompt);
 
   const Program& program_;
+  std::vector<size_t> targets_;  // each statement's target point, found once
   TrapState& trap_;
   TrapHost& host_;
   ReturnStack stack_;
