@@ -222,6 +222,10 @@ int main(int argc, char** argv) {
         ms[p].push_back(r[p].ms);
         peakKb[p] = std::max(peakKb[p], r[p].peakKb);
       }
+      if (getenv("VERBOSE")) {
+        std::printf("  %s round %d: %.2f %.2f %.2f ms, cpu %.2f %.2f %.2f\n", w.name, i, r[0].ms,
+                    r[1].ms, r[2].ms, r[0].cpuMs, r[1].cpuMs, r[2].cpuMs);
+      }
       cbOverBare.push_back(r[1].ms / r[0].ms);
       dOverCb.push_back(r[2].ms / r[1].ms);
       bytes = r[2].bytes;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,6 +73,37 @@ std::string ParentPrefix(const std::string& prefix) {
   return end == std::string::npos ? std::string() : prefix.substr(0, end + 1);
 }
 
+// Hands `fd` to a detached grandchild that holds nothing else and closes it once `release`
+// (returned) is closed: the last close of an inotify instance that had watches waits for the
+// kernel to retire them (often 20 ms and more), and the program's end need not wait for that.
+// The caller closes its own `fd` first and then `release`, so the grandchild's close is the
+// last. -1 when no process could be started.
+int HandOverLastClose(int fd) {
+  int gate[2];
+  if (pipe2(gate, O_CLOEXEC) != 0) return -1;
+  pid_t child = fork();
+  if (child < 0) {
+    close(gate[0]);
+    close(gate[1]);
+    return -1;
+  }
+  if (child == 0) {
+    if (fork() == 0) {
+      // Only async-signal-safe calls here: the parent may have had other threads.
+      int keep[2] = {std::min(fd, gate[0]), std::max(fd, gate[0])};
+      if (keep[0] > 0) close_range(0, static_cast<unsigned>(keep[0]) - 1, 0);
+      close_range(static_cast<unsigned>(keep[0]) + 1, static_cast<unsigned>(keep[1]) - 1, 0);
+      close_range(static_cast<unsigned>(keep[1]) + 1, ~0U, 0);
+      char byte;
+      Retrying([&] { return read(gate[0], &byte, 1); });
+      close(fd);
+    }
+    _exit(0);
+  }
+  close(gate[0]);
+  Retrying([&] { return waitpid(child, nullptr, 0); });
+  return gate[1];
+}
 }  // namespace
 
 const char* FolderRef::PathOf(std::string_view name) {
@@ -84,9 +116,15 @@ FolderCache::FolderCache(bool watch)
     : mayWatch_(watch), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
 
 FolderCache::~FolderCache() {
-  // The last close of an instance that still has watches waits for the kernel to retire them;
-  // taken away one by one first, they cost next to nothing.
-  if (!watch_) return;
+  if (!watch_ || watched_.empty()) return;
+  // Taking the watches away first is not enough: the last close still waits for the kernel
+  // to retire them (up to some 20 ms, in about one run of three, measured), so a detached
+  // process makes it. Where none can be started, they are taken away one by one first.
+  if (int release = HandOverLastClose(watch_.get()); release >= 0) {
+    watch_.Close();
+    close(release);
+    return;
+  }
   for (const auto& [wd, folder] : watched_) inotify_rm_watch(watch_.get(), wd);
 }
 

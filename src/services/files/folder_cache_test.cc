@@ -138,7 +138,7 @@ TEST(FolderCache, ABigFolderIsKeptFromItsFirstScanOrListedWhole) {
 }
 
 TEST(FolderCache, ItsEndLeavesNoChildToReap) {
-  // The watches are taken away before their descriptor is closed; no process is started.
+  // The kernel's watches are retired by a detached process, which must not stay our child.
   TempFolder t;
   t.File("pics/001/shot001.bmp");
   {
