@@ -25,7 +25,8 @@ void BM_RequestPendingWithNothingPending(benchmark::State& state) {
   auto files = Files::Open("/tmp", error);
   ServicesHost host(console, *files);
   TrapHost& base = host;
-  for (auto _ : state) benchmark::DoNotOptimize(base.RequestPending());
+  const PendingWord& pending = base.Pending();
+  for (auto _ : state) benchmark::DoNotOptimize(pending.any());
 }
 BENCHMARK(BM_RequestPendingWithNothingPending);
 

@@ -13,7 +13,7 @@ class ServicesHost : public TrapHost {
  public:
   ServicesHost(Console& console, Files& files) : console_(console), files_(files) {}
 
-  bool RequestPending() const override { return console_.RequestPending(); }
+  const PendingWord& Pending() const override { return console_.requests(); }
   Request DrawOrStopThenTakeRequest() override { return console_.DrawOrStopThenTakeRequest(); }
   void WriteText(std::string_view text) override { console_.WriteText(text); }
   bool StreamsAreConsole() override { return console_.StreamsAreConsole(); }

@@ -5,7 +5,22 @@
 #ifndef DROSPIKR_SERVICES_REQUEST_H_
 #define DROSPIKR_SERVICES_REQUEST_H_
 
+#include <atomic>
+#include <cstdint>
+
 namespace drospikr {
+
+// The word that tells whether any request may be pending: the console sets it (from its
+// keyboard, its clock and its signal handlers) and the trap layer reads it before every
+// statement, with one load.
+class PendingWord {
+ public:
+  bool any() const { return bits_.load(std::memory_order_relaxed) != 0; }
+
+ protected:
+  std::atomic<uint32_t> bits_{0};
+  static_assert(std::atomic<uint32_t>::is_always_lock_free);
+};
 
 struct Request {
   enum Kind {

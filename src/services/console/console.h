@@ -66,8 +66,6 @@ class Console {
   void WaitForKey();
 
   // What the trap layer needs of the console.
-  // Whether anything at all is recorded: one load.
-  bool RequestPending() const { return requests_.any(); }
   // Keeps the terminal up to date (it may draw), answers resizes and job control (it may stop
   // the process until it is continued), waits out a pause, and then reports a break (taking
   // it) or a terminal that went away.
@@ -84,6 +82,7 @@ class Console {
 
   const Screen& screen() const { return screen_; }
   Requests& requests() { return requests_; }
+  const Requests& requests() const { return requests_; }
 
  private:
   // Brings the terminal (and redirected output) up to date: one write each.

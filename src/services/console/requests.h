@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "services/request.h"
+
 namespace drospikr {
 
-class Requests {
+class Requests : public PendingWord {
  public:
   // The break key: a break request, except during a pause, which it only ends.
   void RecordBreakKey();
@@ -49,9 +51,6 @@ class Requests {
   void RecordTerminalGone() { bits_.fetch_or(kGone); }
   bool terminalGone() const { return (bits_.load() & kGone) != 0; }
 
-  // True when anything at all is recorded: the statement check's one load.
-  bool any() const { return bits_.load(std::memory_order_relaxed) != 0; }
-
  private:
   static constexpr uint32_t kBreak = 1, kPause = 2, kResize = 4, kStop = 8, kContinue = 16,
                             kTick = 32, kGone = 64;
@@ -60,9 +59,7 @@ class Requests {
 
   bool Take(uint32_t bit) { return (bits_.fetch_and(~bit) & bit) != 0; }
 
-  std::atomic<uint32_t> bits_{0};
   std::atomic<int> endingSignal_{0};
-  static_assert(std::atomic<uint32_t>::is_always_lock_free);
   static_assert(std::atomic<int>::is_always_lock_free);
 };
 

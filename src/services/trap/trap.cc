@@ -12,7 +12,7 @@ constexpr int kIdleSteps = 200 * 1000;  // the short pause before the final key 
 }
 
 Runner::Runner(const Program& program, TrapState& trap, TrapHost& host)
-    : program_(program), trap_(trap), host_(host) {
+    : program_(program), trap_(trap), host_(host), pending_(host.Pending()) {
   program_.Check();
   targets_.resize(program_.size());
   for (size_t i = 0; i < program_.size(); ++i) {
@@ -44,7 +44,10 @@ int Runner::RunSubroutine(ProgramPoint target) {
 
 int Runner::Loop() {
   for (;;) {
-    if (Ending end = StatementHook()) return *end;
+    // The check before every statement, which costs one call when nothing is pending.
+    if (pending_.any()) {
+      if (Ending end = StatementHook()) return *end;
+    }
     if (pc_ >= program_.size()) return *EndProgram();
     if (Ending end = Execute(program_.at(pc_))) return *end;
   }
@@ -85,7 +88,6 @@ Runner::Ending Runner::Execute(const Statement& s) {
 }
 
 Runner::Ending Runner::StatementHook() {
-  if (!host_.RequestPending()) return {};
   Request request = host_.DrawOrStopThenTakeRequest();
   switch (request.kind) {
     case Request::kNone:

@@ -27,9 +27,9 @@ namespace drospikr {
 class TrapHost {
  public:
   virtual ~TrapHost() = default;
-  // Whether a request may be pending; false lets the check before a statement return at once,
-  // so it must cost next to nothing.
-  virtual bool RequestPending() const = 0;
+  // The word that says whether a request may be pending, asked once: the check before every
+  // statement reads it, and asks for the request only when it is set.
+  virtual const PendingWord& Pending() const = 0;
   // The pending request, taken. May bring the screen up to date, stop the process for job
   // control and wait out a pause first.
   virtual Request DrawOrStopThenTakeRequest() = 0;
@@ -82,6 +82,7 @@ class Runner {
   std::vector<size_t> targets_;  // each statement's target point, found once
   TrapState& trap_;
   TrapHost& host_;
+  const PendingWord& pending_;
   ReturnStack stack_;
   size_t pc_ = 0;
   size_t failedAt_ = 0;  // statement of the operation that failed last

@@ -44,7 +44,11 @@ class FakeHost : public TrapHost {
 
   int signal = 0;  // what EndingSignal reports
 
-  bool RequestPending() const override { return true; }
+  // Always set: every statement check asks for the request.
+  struct AlwaysSet : PendingWord {
+    AlwaysSet() { bits_ = 1; }
+  } pending;
+  const PendingWord& Pending() const override { return pending; }
   Request DrawOrStopThenTakeRequest() override {
     if (requests.empty()) return {};
     Request r = requests.front();
