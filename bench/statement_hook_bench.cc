@@ -17,7 +17,7 @@ template <>
 struct IsProgramPoints<P> : std::true_type {};
 namespace {
 
-// The check as the runner makes it: a call through the host interface.
+// The check as the runner makes it: one load of the pending word the host gave it.
 void BM_RequestPendingWithNothingPending(benchmark::State& state) {
   Console console;
   console.OpenModelOnly();
