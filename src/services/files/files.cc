@@ -60,7 +60,12 @@ int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newNa
         syscall(SYS_renameat2, oldFd, oldName, newFd, newName, RENAME_NOREPLACE));
   });
   if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
-  return MoveByLink(oldFd, oldName, newFd, newName);
+  result = MoveByLink(oldFd, oldName, newFd, newName);
+  // No hard links here either (FAT through FUSE): reserve the name, then move onto it.
+  if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
+    return MoveByReservation(oldFd, oldName, newFd, newName);
+  }
+  return result;
 }
 
 int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName) {
@@ -68,6 +73,24 @@ int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName) {
   if (Retrying([&] { return unlinkat(oldFd, oldName, 0); }) != 0) {
     int error = errno;
     unlinkat(newFd, newName, 0);  // both names are links of one file: nothing is lost
+    errno = error;
+    return -1;
+  }
+  return 0;
+}
+
+int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName) {
+  // The old name must be there before anything is made under the new one.
+  struct stat st;
+  if (Retrying([&] { return fstatat(oldFd, oldName, &st, AT_SYMLINK_NOFOLLOW); }) != 0) return -1;
+  int reservation = Retrying([&] {
+    return openat(newFd, newName, O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0600);
+  });
+  if (reservation < 0) return -1;
+  close(reservation);
+  if (Retrying([&] { return renameat(oldFd, oldName, newFd, newName); }) != 0) {
+    int error = errno;
+    unlinkat(newFd, newName, 0);  // the reservation is the program's own, and empty
     errno = error;
     return -1;
   }

@@ -24,10 +24,17 @@
 namespace drospikr {
 
 // Renames without ever replacing an existing target (RENAME_NOREPLACE); where the file system
-// lacks that, MoveByLink. 0, or -1 with errno (EEXIST when the target exists).
+// lacks that, MoveByLink; where it has no hard links either, MoveByReservation. 0, or -1 with
+// errno (EEXIST when the target exists).
 int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName);
 // A hard link under the new name, then the old name removed: it never replaces either.
 int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName);
+// The new name reserved first by creating it (O_CREAT | O_EXCL refuses any existing name, in
+// any case on a file system that matches names without regard to case), then the file renamed
+// over its own reservation, which is removed again when that rename fails. A stop between the
+// two steps leaves an empty file under the new name and the file where it was: nothing is lost
+// or replaced.
+int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName);
 
 class Files {
  public:

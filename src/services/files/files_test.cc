@@ -316,7 +316,8 @@ TEST(Files, NoReplaceRenamesRefuseATargetThatAppearedJustBefore) {
     const char* what;
     Move move;
   } ways[] = {{"renameat2 with RENAME_NOREPLACE", RenameNoReplace},
-              {"link, then unlink", MoveByLink}};
+              {"link, then unlink", MoveByLink},
+              {"a reservation, then a rename onto it", MoveByReservation}};
   for (const Way& w : ways) {
     TempFolder t;
     t.File("shot001.bmp", "new picture");
@@ -333,6 +334,26 @@ TEST(Files, NoReplaceRenamesRefuseATargetThatAppearedJustBefore) {
     EXPECT_EQ(t.Read("shot001.bmp"), "new picture") << w.what;
     EXPECT_EQ(t.Read("pics/001/shot001.bmp"), "someone else's picture") << w.what;
   }
+}
+
+TEST(Files, AMoveOntoAReservationMovesTheFileAndLeavesNothingWhenItFails) {
+  TempFolder t;
+  t.File("shot001.bmp", "picture");
+  t.Folder("pics/001");
+  UniqueFd from(open(t.path().c_str(), O_RDONLY | O_DIRECTORY));
+  UniqueFd to(open((t / "pics/001").c_str(), O_RDONLY | O_DIRECTORY));
+  ASSERT_EQ(MoveByReservation(from.get(), "shot001.bmp", to.get(), "shot001.bmp"), 0);
+  EXPECT_EQ(t.Read("pics/001/shot001.bmp"), "picture");
+  EXPECT_FALSE(t.Exists("shot001.bmp"));
+  // A source that is not there reserves nothing; a rename that fails takes its reservation back.
+  errno = 0;
+  EXPECT_EQ(MoveByReservation(from.get(), "shot002.bmp", to.get(), "shot002.bmp"), -1);
+  EXPECT_EQ(errno, ENOENT);
+  errno = 0;
+  EXPECT_EQ(MoveByReservation(from.get(), "pics", to.get(), "new"), -1);  // a folder into itself
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_FALSE(t.Exists("pics/001/new"));
+  EXPECT_TRUE(t.Exists("pics/001/shot001.bmp"));
 }
 
 TEST(Files, ChangesByOthersAreSeenWhateverTheFolderTimesSay) {
