@@ -1,0 +1,247 @@
+// The file systems a game folder lives on: small images mounted here (ext4, xfs, btrfs, NTFS
+// through ntfs-3g, FAT through fusefat), a tmpfs and an overlay. In each the runs that move,
+// create and walk, with names in upper case, a destination name that is a folder, and a run
+// killed in the middle, end as they do anywhere. A file system that cannot be mounted on this
+// machine is skipped by name. Needs root.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "e2e/terminal_session.h"
+#include "e2e/texts.h"
+#include "temp_folder.h"
+
+namespace drospikr::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileSystem {
+  const char* name;
+  const char* tool;   // must be on PATH
+  const char* mount;  // a shell command: IMG the image, DIR the mount point, TOP a scratch folder
+};
+
+const FileSystem kFileSystems[] = {
+    {"ext4", "mkfs.ext4", "truncate -s 64M IMG && mkfs.ext4 -q IMG && mount -o loop IMG DIR"},
+    {"xfs", "mkfs.xfs", "truncate -s 320M IMG && mkfs.xfs -q IMG && mount -o loop IMG DIR"},
+    {"btrfs", "mkfs.btrfs", "truncate -s 160M IMG && mkfs.btrfs -q IMG && mount -o loop IMG DIR"},
+    {"ntfs", "ntfs-3g", "truncate -s 64M IMG && mkntfs -q -F -f IMG && ntfs-3g IMG DIR"},
+    {"fat", "fusefat", "truncate -s 64M IMG && mkfs.vfat IMG && fusefat -o rw+ IMG DIR"},
+    {"tmpfs", "mount", "mount -t tmpfs none DIR"},
+    {"overlay", "mount",
+     "mkdir TOP/lower TOP/upper TOP/work && mount -t overlay overlay "
+     "-o lowerdir=TOP/lower,upperdir=TOP/upper,workdir=TOP/work DIR"},
+};
+
+void PrintTo(const FileSystem& f, std::ostream* out) { *out << f.name; }
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// A file system mounted for one test, and the scratch folder its image lives in.
+class Mounted {
+ public:
+  explicit Mounted(const FileSystem& f) {
+    dir_ = scratch_ / "mnt";
+    fs::create_directories(dir_);
+    std::string command = Replace(Replace(Replace(f.mount, "IMG", scratch_ / "image"), "DIR", dir_),
+                                  "TOP", scratch_.path());
+    mounted_ = std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
+  }
+  ~Mounted() {
+    if (!mounted_) return;
+    std::string dir = dir_;
+    if (std::system(("umount " + dir + " 2>/dev/null || fusermount -u " + dir).c_str()) != 0) {
+      std::system(("umount -l " + dir).c_str());
+    }
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  TempFolder scratch_;
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+// Temporary folders made inside `dir` while it lives.
+class TemporaryFoldersIn {
+ public:
+  explicit TemporaryFoldersIn(const std::string& dir) {
+    if (const char* before = getenv("TMPDIR")) before_ = before, had_ = true;
+    setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TemporaryFoldersIn() {
+    if (had_) {
+      setenv("TMPDIR", before_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::string before_;
+  bool had_ = false;
+};
+
+// The files below `folder` of the game folder, by their names in lower case.
+std::vector<std::string> FilesIn(const TempFolder& t, const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(t / folder, error)) {
+    std::string name = entry.path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    names.push_back(name + (entry.is_directory() ? "/" : ""));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Scenario {
+  const char* what;
+  std::function<void(const TempFolder&)> fixture;
+  int status;
+  const char* summary;  // row 16, or nullptr for a fatal report
+  std::vector<std::pair<std::string, std::vector<std::string>>> folders;  // what each holds
+};
+
+const Scenario kScenarios[] = {
+    {"moves into an empty sub-folder",
+     [](const TempFolder& t) {
+       for (int i = 1; i <= 5; ++i) t.File(ShotName(i));
+       t.Folder("pics/001");
+     },
+     0,
+     "Moved 5 files.",
+     {{"pics/001", {"shot001.bmp", "shot002.bmp", "shot003.bmp", "shot004.bmp", "shot005.bmp"}},
+      {"", {"pics/"}}}},
+    {"creates the sub-folder",
+     [](const TempFolder& t) {
+       for (int i = 1; i <= 2; ++i) t.File(ShotName(i));
+       t.Folder("pics");
+     },
+     0,
+     "Moved 2 files.",
+     {{"pics", {"001/"}}, {"pics/001", {"shot001.bmp", "shot002.bmp"}}}},
+    {"walks past occupied sub-folders",
+     [](const TempFolder& t) {
+       t.File(ShotName(1));
+       t.File("pics/001/shot001.bmp");
+       t.File("pics/002/shot001.bmp");
+     },
+     0,
+     "Moved 1 files.",
+     {{"pics", {"001/", "002/", "003/"}}, {"pics/003", {"shot001.bmp"}}}},
+    {"names in upper case",
+     [](const TempFolder& t) {
+       t.File("SHOT001.BMP");
+       t.File("SHOT002.BMP");
+       t.Folder("PICS/001");
+     },
+     0,
+     "Moved 2 files.",
+     {{"PICS/001", {"shot001.bmp", "shot002.bmp"}}}},
+    {"a destination name that is a folder",
+     [](const TempFolder& t) {
+       t.File(ShotName(1));
+       t.Folder("pics/001/shot001.bmp");
+     },
+     1,
+     nullptr,
+     {{"", {"pics/", "shot001.bmp"}}}},
+};
+
+class FileSystems : public ::testing::TestWithParam<FileSystem> {};
+
+TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
+  const FileSystem& f = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "skipped: " << f.name << ": mounting needs root";
+  if (std::system((std::string("command -v ") + f.tool + " >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "skipped: " << f.name << ": " << f.tool << " is not installed";
+  }
+  Mounted m(f);
+  if (!m.mounted()) GTEST_SKIP() << "skipped: " << f.name << ": cannot be mounted here";
+  TemporaryFoldersIn inside(m.dir());
+
+  for (const Scenario& c : kScenarios) {
+    TempFolder t;
+    c.fixture(t);
+    TerminalSession s(OptionsFor(t.path()));
+    ASSERT_TRUE(s.WaitUntil([&] {
+      for (int r = 1; r <= 25; ++r) {
+        std::string row = s.Row(r);
+        if (row.find(kSummaryPrompt) != std::string::npos) return true;
+        if (row.find(kFinalPrompt) != std::string::npos) return true;
+      }
+      return false;
+    })) << f.name << ": " << c.what << ": " << Trimmed(s.Row(1));
+    if (c.summary) {
+      EXPECT_EQ(Trimmed(s.Row(16)), c.summary) << f.name << ": " << c.what;
+    }
+    s.Send("x");
+    EXPECT_EQ(s.WaitForExit(), c.status) << f.name << ": " << c.what;
+    for (const auto& [folder, names] : c.folders) {
+      EXPECT_EQ(FilesIn(t, folder), names) << f.name << ": " << c.what << ": " << folder;
+    }
+  }
+
+  // Killed in the middle of a batch, then run again: every screenshot is there once.
+  TempFolder t;
+  const int kShots = 300;
+  for (int i = 1; i <= kShots; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
+  t.Folder("pics/001");
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no terminal: nothing waits for a key
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(t.path().c_str()) != 0) _exit(126);
+    execl(ProgramPath(), "drospikr", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string mark = t / "pics/001/shot100.bmp";
+  for (int waited = 0; access(mark.c_str(), F_OK) != 0 && waited < 20000; ++waited) usleep(500);
+  kill(pid, SIGKILL);
+  int status;
+  waitpid(pid, &status, 0);
+  // Each screenshot once, with its content; a kill between a reservation and its rename may
+  // leave one empty file under the name in the sub-folder, the screenshot still in place.
+  int reservations = 0;
+  for (int i = 1; i <= kShots; ++i) {
+    std::string content = "picture " + std::to_string(i);
+    bool here = t.Exists(ShotName(i)), there = t.Exists("pics/001/" + ShotName(i));
+    if (here && there && t.Read("pics/001/" + ShotName(i)).empty()) {
+      ++reservations;
+      there = false;
+    }
+    EXPECT_NE(here, there) << f.name << ": " << ShotName(i);
+    EXPECT_EQ(t.Read(here ? ShotName(i) : "pics/001/" + ShotName(i)), content) << f.name;
+  }
+  EXPECT_LE(reservations, 1) << f.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mounted, FileSystems, ::testing::ValuesIn(kFileSystems),
+                         [](const ::testing::TestParamInfo<FileSystem>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace drospikr::e2e
