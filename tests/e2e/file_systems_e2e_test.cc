@@ -190,7 +190,8 @@ TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
         if (row.find(kFinalPrompt) != std::string::npos) return true;
       }
       return false;
-    })) << f.name << ": " << c.what << ": " << Trimmed(s.Row(1));
+    })) << f.name
+        << ": " << c.what << ": " << Trimmed(s.Row(1));
     if (c.summary) {
       EXPECT_EQ(Trimmed(s.Row(16)), c.summary) << f.name << ": " << c.what;
     }

@@ -455,11 +455,53 @@ Status FolderCache::Step(FolderRef& parent, const std::string& component, std::s
   return Status();
 }
 
+bool FolderCache::MatchesCaseItself(const FolderRef& folder) {
+  auto [known, fresh] = caseBlind_.try_emplace(folder.key_, false);
+  if (!fresh) return known->second;
+  // The deepest component of the way with a letter in it, looked up with its case changed:
+  // where the same folder answers, the file system matches the case itself.
+  const std::string& way = folder.prefix_;
+  size_t start = std::string::npos, end = 0;
+  for (size_t at = 0; at < way.size();) {
+    size_t slash = way.find('/', at);
+    if (slash == std::string::npos) slash = way.size();
+    if (HasLetters(std::string_view(way).substr(at, slash - at))) start = at, end = slash;
+    at = slash + 1;
+  }
+  if (start == std::string::npos) return false;
+  std::string changed = way.substr(0, end);
+  for (size_t i = start; i < end; ++i) {
+    char& c = changed[i];
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  struct stat as, other;
+  if (fstatat(folder.baseFd_, way.substr(0, end).c_str(), &as, 0) != 0 ||
+      fstatat(folder.baseFd_, changed.c_str(), &other, 0) != 0) {
+    return false;  // the changed name is not there: the file system tells case apart
+  }
+  if (as.st_dev == other.st_dev && as.st_ino == other.st_ino) return known->second = true;
+  // Inode numbers that follow the name looked up (FUSE) prove nothing: the changed name
+  // answers by the file system's own matching only if no entry is spelled so.
+  FolderRef parent;
+  parent.baseFd_ = folder.baseFd_;
+  parent.base_ = -1;
+  parent.prefix_ = way.substr(0, start);
+  int code = 0;
+  std::optional<NameIndex> names = Scan(parent, false, code);
+  std::string_view component = std::string_view(changed).substr(start, end - start);
+  known->second = !code && names && names->size() > 0 && !names->Contains(component);
+  return known->second;
+}
+
 std::optional<std::string> FolderCache::Spelling(FolderRef& folder, std::string_view name,
                                                  int& code) {
   code = 0;
   if (!folder.folder_) return std::nullopt;
-  if (!HasLetters(name)) {
+  if (!HasLetters(name) || MatchesCaseItself(folder)) {
     // Only the name as written: there when the folder says so (its names kept) or when asked.
     if (folder.folder_->names) return folder.folder_->names->Find(name);
     struct stat st;
@@ -495,7 +537,8 @@ std::optional<std::string> FolderCache::Spelling(FolderRef& folder, std::string_
 
 bool FolderCache::TakenBeside(FolderRef& folder, std::string_view name, int& code) {
   code = 0;
-  if (!folder.folder_ || !HasLetters(name)) return false;
+  // Where the file system matches the case itself, it refused any other spelling already.
+  if (!folder.folder_ || !HasLetters(name) || MatchesCaseItself(folder)) return false;
   std::shared_ptr<Folder> f = folder.folder_;
   if (f->kept && f->wd >= 0) {
     bool conflict = Refresh(f->wd, name);

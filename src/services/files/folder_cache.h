@@ -98,6 +98,11 @@ class FolderCache {
   void Added(FolderRef& folder, std::string_view name);
   void Removed(FolderRef& folder, std::string_view name);
 
+  // True when the folder lies where names are matched without regard to case already (FAT, a
+  // folder with the casefold attribute): found out once for each folder, without writing, by
+  // looking its way up with the case of a component changed. There no scan is needed.
+  bool MatchesCaseItself(const FolderRef& folder);
+
   // Folder scans made so far, and folders kept now: what keeping saves.
   int scans() const { return scans_; }
   size_t kept() const { return paths_.size(); }
@@ -153,6 +158,7 @@ class FolderCache {
   std::unordered_map<int, std::shared_ptr<Folder>> watched_;  // by watch descriptor
   std::unordered_map<std::string, Path> paths_;               // by base and path as written
   std::unordered_map<std::string, int> asked_;                // scans of folders not kept, by path
+  std::unordered_map<std::string, bool> caseBlind_;           // MatchesCaseItself, by path
   uint64_t clock_ = 0;
   int scans_ = 0;
   // For scans and events; left unfilled, so that only the pages a read uses are ever touched.

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "temp_folder.h"
 
@@ -135,6 +137,48 @@ TEST(FolderCache, ABigFolderIsKeptFromItsFirstScanOrListedWhole) {
     EXPECT_EQ(cache.scans(), 1) << m.what;
     EXPECT_EQ(cache.kept(), m.watch ? 2u : 1u) << m.what;  // with its way, to be watched
   }
+}
+
+TEST(FolderCache, WhereTheFileSystemMatchesCaseItselfNoFolderIsScanned) {
+  // A case-sensitive folder holding both spellings is no such place.
+  {
+    TempFolder t;
+    t.File("pics/001/shot001.bmp");
+    t.Folder("PICS/001");
+    UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
+    FolderCache cache;
+    int base = cache.AddBase(start.get());
+    FolderRef folder;
+    ASSERT_TRUE(cache.Resolve(base, kPics001, folder).ok());
+    EXPECT_FALSE(cache.MatchesCaseItself(folder));
+  }
+  if (geteuid() != 0 || std::system("command -v fusefat mkfs.vfat >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "skipped: FAT through fusefat needs root, fusefat and mkfs.vfat";
+  }
+  TempFolder t;
+  t.Folder("mnt");
+  std::string image = t / "image", dir = t / "mnt";
+  if (std::system(("truncate -s 16M " + image + " && mkfs.vfat " + image + " >/dev/null && " +
+                   "fusefat -o rw+ " + image + " " + dir + " >/dev/null 2>&1")
+                      .c_str()) != 0) {
+    GTEST_SKIP() << "skipped: FAT through fusefat cannot be mounted here";
+  }
+  {
+    std::system(
+        ("mkdir -p " + dir + "/pics/001 && touch " + dir + "/pics/001/SHOT001.BMP").c_str());
+    UniqueFd start(open(dir.c_str(), O_PATH | O_DIRECTORY));
+    FolderCache cache;
+    int base = cache.AddBase(start.get());
+    FolderRef folder;
+    ASSERT_TRUE(cache.Resolve(base, kPics001, folder).ok());
+    EXPECT_TRUE(cache.MatchesCaseItself(folder));
+    EXPECT_EQ(Ask(cache, base, "shot001.bmp"), "shot001.bmp");  // the file system finds it
+    EXPECT_EQ(Ask(cache, base, "shot002.bmp"), std::nullopt);
+    int code = 0;
+    EXPECT_FALSE(cache.TakenBeside(folder, "shot001.bmp", code));
+    EXPECT_LE(cache.scans(), 1);  // at most the one look that found the file system out
+  }
+  EXPECT_EQ(std::system(("fusermount -u " + dir).c_str()), 0);
 }
 
 TEST(FolderCache, ItsEndLeavesNoChildToReap) {

@@ -114,6 +114,10 @@ std::optional<std::string> NameIndex::Find(std::string_view name) const {
 
 namespace drospikr {
 
+bool NameIndex::Contains(std::string_view name) const {
+  return !slots_.empty() && Locate(name, HashWithoutCase(name)) != slots_.size();
+}
+
 bool NameIndex::HasOtherSpelling(std::string_view name) const {
   if (slots_.empty()) return false;
   size_t mask = slots_.size() - 1;

@@ -24,6 +24,8 @@ class NameIndex {
   // The spelling under which `name` is there: the name itself when it is there as written,
   // else the first in byte order of its case variants; nothing when none is there.
   std::optional<std::string> Find(std::string_view name) const;
+  // True when `name` is there as written.
+  bool Contains(std::string_view name) const;
   // True when a case variant of `name`, other than `name` itself, is there.
   bool HasOtherSpelling(std::string_view name) const;
 
