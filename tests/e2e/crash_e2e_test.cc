@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 
 #include "e2e/terminal_session.h"
 #include "temp_folder.h"
@@ -58,6 +60,17 @@ std::multimap<std::string, std::string> Screenshots(const TempFolder& t) {
 
 void ExpectEveryScreenshotOnceAndUnchanged(const TempFolder& t, const std::string& when) {
   auto found = Screenshots(t);
+  // A move by a hard link, then the old name removed, killed between the two, leaves one file
+  // under two names: not a copy. Each file counts once.
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (auto it = found.begin(); it != found.end();) {
+    struct stat st;
+    if (stat((t / it->second).c_str(), &st) == 0 && !seen.insert({st.st_dev, st.st_ino}).second) {
+      it = found.erase(it);
+    } else {
+      ++it;
+    }
+  }
   EXPECT_EQ(found.size(), static_cast<size_t>(kShots)) << when;
   for (int n = 1; n <= kShots; ++n) {
     auto [first, last] = found.equal_range(Content(n));

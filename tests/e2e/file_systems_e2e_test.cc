@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "e2e/terminal_session.h"
@@ -233,10 +235,49 @@ TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
       ++reservations;
       there = false;
     }
+    // A move by a hard link killed before the old name went: one file under two names.
+    struct stat a, b;
+    if (here && there && stat((t / ShotName(i)).c_str(), &a) == 0 &&
+        stat((t / ("pics/001/" + ShotName(i))).c_str(), &b) == 0 && a.st_ino == b.st_ino &&
+        a.st_dev == b.st_dev) {
+      there = false;
+    }
     EXPECT_NE(here, there) << f.name << ": " << ShotName(i);
     EXPECT_EQ(t.Read(here ? ShotName(i) : "pics/001/" + ShotName(i)), content) << f.name;
   }
   EXPECT_LE(reservations, 1) << f.name;
+}
+
+TEST(PortableBuild, MakesNoneOfTheLinuxOnlyCalls) {
+  if (DROSPIKR_LINUX_CALLS) GTEST_SKIP() << "skipped: this build uses the Linux calls";
+  SKIP_WITHOUT_STRACE();
+  // Moves, a sub-folder made, names in another case, a walk: every path of the files.
+  TempFolder t, logs;
+  t.File("SHOT001.BMP");
+  t.File(ShotName(2));
+  t.File("PICS/001/shot002.bmp");
+  SessionOptions options = OptionsFor(t.path());
+  std::string trace = logs / "trace";
+  options.wrapper = {"strace", "-f", "-o", trace};
+  TerminalSession s(options);
+  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << Trimmed(s.Row(1));
+  EXPECT_EQ(Trimmed(s.Row(16)), "Moved 2 files.");
+  s.Send("x");
+  EXPECT_EQ(s.WaitForExit(), 0);
+  std::string calls = logs.Read("trace");
+  ASSERT_NE(calls.find("execve("), std::string::npos);
+  for (const char* linux_only : {"renameat2(", "inotify_", "O_PATH", "close_range("}) {
+    EXPECT_EQ(calls.find(linux_only), std::string::npos) << linux_only;
+  }
+  // getdents64 and pipe2 without flags are how the C library makes readdir and pipe here.
+  std::istringstream lines(calls);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("pipe2(") != std::string::npos) {
+      EXPECT_NE(line.find("], 0)"), std::string::npos) << line;
+    }
+  }
+  EXPECT_TRUE(t.Exists("PICS/001/SHOT001.BMP"));
+  EXPECT_TRUE(t.Exists("PICS/002/shot002.bmp"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounted, FileSystems, ::testing::ValuesIn(kFileSystems),

@@ -29,7 +29,7 @@ TEST(Races, ASpellingMadeWhileItsRenameIsHeldSendsTheFileBack) {
   SessionOptions options = OptionsFor(t.path());
   // The fifth rename waits 400 ms before it starts.
   options.wrapper = {"strace", "-o", "/dev/null", "-e",
-                     "inject=renameat2:delay_enter=400000:when=5"};
+                     std::string("inject=") + kRenameCall + ":delay_enter=400000:when=5"};
   TerminalSession s(options);
   ASSERT_TRUE(s.WaitUntil([&] { return t.Exists("pics/001/shot004.bmp"); }));
   t.File("pics/001/SHOT005.BMP", "someone else's");  // while shot005.bmp's rename is held
@@ -49,7 +49,8 @@ TEST(Races, AFolderMountedOverDuringAPauseIsSeenAtOnce) {
   for (int i = 1; i <= 300; ++i) t.File(ShotName(i));
   t.Folder("pics/001");
   SessionOptions options = OptionsFor(t.path());
-  options.wrapper = {"strace", "-o", "/dev/null", "-e", "inject=renameat2:delay_exit=3000"};
+  options.wrapper = {"strace", "-o", "/dev/null", "-e",
+                     std::string("inject=") + kRenameCall + ":delay_exit=3000"};
   TerminalSession s(options);
   ASSERT_TRUE(s.WaitUntil([&] { return t.Exists("pics/001/shot050.bmp"); }));
   s.Send("\x13");  // a pause

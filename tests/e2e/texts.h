@@ -28,6 +28,10 @@ inline constexpr bool kSanitized = false;
 inline constexpr bool kSanitized = false;
 #endif
 
+// The call a rename is made with: renameat2 where the build uses the Linux calls, else a
+// hard link first.
+inline constexpr const char* kRenameCall = DROSPIKR_LINUX_CALLS ? "renameat2" : "linkat";
+
 // strace, to inject the faults of system calls; tests that need it are skipped without it,
 // and in a sanitized build, whose program's sanitizers do not run under ptrace.
 #define SKIP_WITHOUT_STRACE()                                                          \

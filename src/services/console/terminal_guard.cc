@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "services/system_calls.h"
+
 namespace drospikr {
 
 namespace {
@@ -69,7 +71,7 @@ void GiveBackTerminalAtOnce() {
 bool TerminalGuard::Start(Requests& requests, int keyboardFd, int screenFd, std::string& error) {
   started_ = true;
   int wake[2];
-  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (sys::WakePipe(wake) != 0) {
     error = std::string("cannot make the wake-up pipe: ") + std::strerror(errno);
     return false;
   }

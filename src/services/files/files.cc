@@ -1,9 +1,7 @@
 #include "services/files/files.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include "services/error_codes.h"
 #include "services/files/name_index.h"
 #include "services/retrying.h"
+#include "services/system_calls.h"
 
 namespace drospikr {
 
@@ -27,10 +26,18 @@ int OpenForReading(int folder, const char* name) {
       [&] { return openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
 }
 
-// The name itself, whatever it is: a symbolic link that leads nowhere still takes the name.
-// -1 with ENOENT when nothing of that name is there.
-int OpenTheName(int folder, const char* name) {
-  return Retrying([&] { return openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+// Whether `name` is there as something that cannot be opened for reading, such as a symbolic
+// link that leads nowhere, which still takes the name: then `handle` holds the name itself
+// where the system has such handles, and nothing where it has not.
+bool NameIsThere(int folder, const char* name, UniqueFd& handle) {
+  int fd = sys::OpenNameItself(folder, name);
+  if (fd >= 0) {
+    handle.reset(fd);
+    return true;
+  }
+  if (errno != ENOSYS) return false;
+  struct stat st;
+  return fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::vector<std::string> SplitPath(std::string_view path) {
@@ -55,10 +62,7 @@ bool IsAbsolute(std::string_view path) {
 }  // namespace
 
 int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName) {
-  int result = Retrying([&] {
-    return static_cast<int>(
-        syscall(SYS_renameat2, oldFd, oldName, newFd, newName, RENAME_NOREPLACE));
-  });
+  int result = sys::RenameNoReplace(oldFd, oldName, newFd, newName);
   if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
   result = MoveByLink(oldFd, oldName, newFd, newName);
   // No hard links here either (FAT through FUSE): reserve the name, then move onto it.
@@ -98,8 +102,11 @@ int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* new
 }
 
 std::unique_ptr<Files> Files::Open(const std::string& startFolder, std::string& error) {
-  int fd = Retrying([&] { return open(startFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) {
+  int fd = sys::OpenFolderForNames(AT_FDCWD, startFolder.c_str());
+  // Without a way to open a folder only to search it, the current folder is still named by
+  // AT_FDCWD: the program never changes it.
+  if (fd < 0 && errno == EACCES && startFolder == ".") fd = AT_FDCWD;
+  if (fd < 0 && fd != AT_FDCWD) {
     error = "cannot open the folder " + startFolder + ": " + std::strerror(errno);
     return nullptr;
   }
@@ -107,9 +114,13 @@ std::unique_ptr<Files> Files::Open(const std::string& startFolder, std::string& 
   bool known = true;
   if (!IsAbsolute(startFolder)) {
     // Of any length: a folder deeper than PATH_MAX is still a folder to start in.
-    std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
-    known = cwd != nullptr;
-    if (known) path = SplitPath(cwd.get());
+    std::string cwd(256, '\0');
+    for (;;) {
+      known = getcwd(cwd.data(), cwd.size()) != nullptr;
+      if (known || (errno != ERANGE && errno != ENAMETOOLONG) || cwd.size() >= (1u << 20)) break;
+      cwd.resize(cwd.size() * 2);
+    }
+    if (known) path = SplitPath(cwd.c_str());
   }
   for (std::string& part : SplitPath(startFolder)) {
     if (part == "..") {
@@ -162,7 +173,7 @@ const Files::Named& Files::Name(std::string_view name) {
 
 int Files::RootBase() {
   if (rootBase_ < 0) {
-    root_.reset(Retrying([] { return open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    root_.reset(sys::OpenFolderForNames(AT_FDCWD, "/"));
     rootBase_ = folders_.AddBase(root_.get());
   }
   return rootBase_;
@@ -247,7 +258,13 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
     if (!spelling) return Raise(kFileNotFound);
     const char* path = at.folder.PathOf(*spelling);
     fd = OpenForReading(at.folder.baseFd(), path);
-    if (fd < 0 && errno == ENOENT) fd = OpenTheName(at.folder.baseFd(), path);
+    if (fd < 0 && errno == ENOENT) {
+      UniqueFd handle;
+      if (NameIsThere(at.folder.baseFd(), path, handle)) {
+        return Adopt(std::move(handle), fileNumber, n);
+      }
+      errno = ENOENT;
+    }
     if (fd < 0) return Raise(CodeForErrno(FileOp::kOpen, errno));
   }
   return Adopt(UniqueFd(fd), fileNumber, n);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "services/error_codes.h"
+#include "services/system_calls.h"
 #include "temp_folder.h"
 
 namespace drospikr {
@@ -357,6 +358,9 @@ TEST(Files, AMoveOntoAReservationMovesTheFileAndLeavesNothingWhenItFails) {
 }
 
 TEST(Files, ChangesByOthersAreSeenWhateverTheFolderTimesSay) {
+  if (!sys::UsesLinuxCalls()) {
+    GTEST_SKIP() << "skipped: the portable build has no reports of others' changes";
+  }
   TempFolder t;
   t.Folder("pics/001");
   for (int i = 2; i <= 999; ++i) t.File("pics/001/" + ShotName(i));
@@ -489,6 +493,11 @@ int Failed(std::initializer_list<bool> checks) {
 }
 
 TEST(FilesAsAnUnprivilegedUser, AFolderThatMayBeWrittenButNotListedWorksForNamesAsWritten) {
+#ifndef O_SEARCH
+  if (!sys::UsesLinuxCalls()) {
+    GTEST_SKIP() << "skipped: without O_PATH or O_SEARCH no folder opens for searching alone";
+  }
+#endif
   TempFolder t;
   Build(t, {"game/shot001.bmp", "game/SHOT002.BMP", "game/pics/001/"});
   std::string game = t / "game";

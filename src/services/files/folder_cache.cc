@@ -2,9 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,15 +13,12 @@
 #include "services/files/full_name.h"
 #include "services/files/host_errors.h"
 #include "services/retrying.h"
+#include "services/system_calls.h"
 
 namespace drospikr {
 
 namespace {
 
-// Changes to a folder's names, and the folder itself moving or going away.
-constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-constexpr uint32_t kGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 constexpr size_t kMostKept = 64;  // paths kept at once: watches, and no descriptors
 // A folder is kept once scanning it again would cost more than keeping it does (a watch, and
 // the kernel's work on every change): when it was looked at this often, or when it is big.
@@ -73,37 +68,6 @@ std::string ParentPrefix(const std::string& prefix) {
   return end == std::string::npos ? std::string() : prefix.substr(0, end + 1);
 }
 
-// Hands `fd` to a detached grandchild that holds nothing else and closes it once `release`
-// (returned) is closed: the last close of an inotify instance that had watches waits for the
-// kernel to retire them (often 20 ms and more), and the program's end need not wait for that.
-// The caller closes its own `fd` first and then `release`, so the grandchild's close is the
-// last. -1 when no process could be started.
-int HandOverLastClose(int fd) {
-  int gate[2];
-  if (pipe2(gate, O_CLOEXEC) != 0) return -1;
-  pid_t child = fork();
-  if (child < 0) {
-    close(gate[0]);
-    close(gate[1]);
-    return -1;
-  }
-  if (child == 0) {
-    if (fork() == 0) {
-      // Only async-signal-safe calls here: the parent may have had other threads.
-      int keep[2] = {std::min(fd, gate[0]), std::max(fd, gate[0])};
-      if (keep[0] > 0) close_range(0, static_cast<unsigned>(keep[0]) - 1, 0);
-      close_range(static_cast<unsigned>(keep[0]) + 1, static_cast<unsigned>(keep[1]) - 1, 0);
-      close_range(static_cast<unsigned>(keep[1]) + 1, ~0U, 0);
-      char byte;
-      Retrying([&] { return read(gate[0], &byte, 1); });
-      close(fd);
-    }
-    _exit(0);
-  }
-  close(gate[0]);
-  Retrying([&] { return waitpid(child, nullptr, 0); });
-  return gate[1];
-}
 }  // namespace
 
 const char* FolderRef::PathOf(std::string_view name) {
@@ -120,12 +84,12 @@ FolderCache::~FolderCache() {
   // Taking the watches away first is not enough: the last close still waits for the kernel
   // to retire them (up to some 20 ms, in about one run of three, measured), so a detached
   // process makes it. Where none can be started, they are taken away one by one first.
-  if (int release = HandOverLastClose(watch_.get()); release >= 0) {
+  if (int release = sys::HandOverLastClose(watch_.get()); release >= 0) {
     watch_.Close();
     close(release);
     return;
   }
-  for (const auto& [wd, folder] : watched_) inotify_rm_watch(watch_.get(), wd);
+  for (const auto& [wd, folder] : watched_) sys::WatchRemove(watch_.get(), wd);
 }
 
 int FolderCache::AddBase(int fd) {
@@ -137,17 +101,14 @@ int FolderCache::AddBase(int fd) {
 
 bool FolderCache::StartWatching() {
   if (watch_) return true;
-  if (mayWatch_) watch_.reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (mayWatch_) watch_.reset(sys::WatchStart());
   mayWatch_ = watch_.valid();
   return mayWatch_;
 }
 
 int FolderCache::Watch(int base, const std::string& prefix) {
   if (!StartWatching()) return -1;
-  std::string path = "/proc/self/fd/" + std::to_string(bases_[static_cast<size_t>(base)].fd);
-  if (!prefix.empty()) path += "/" + prefix;
-  int wd = inotify_add_watch(watch_.get(), path.c_str(), kWatchMask);
-  return wd;
+  return sys::WatchAdd(watch_.get(), bases_[static_cast<size_t>(base)].fd, prefix);
 }
 
 bool FolderCache::IsBase(int wd) const {
@@ -158,49 +119,45 @@ bool FolderCache::IsBase(int wd) const {
 }
 
 bool FolderCache::Refresh(int wd, std::string_view ours) {
-  bool conflict = false, seen = ours.empty();
   if (!watch_) return false;
-  for (;;) {
-    ssize_t n = read(watch_.get(), buffer_.get(), kBufferBytes);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN) DropAll();  // events may be lost: trust nothing kept
-      return conflict;
-    }
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer_.get() + at);
-      std::string_view name = event->len ? event->name : "";
-      if (!seen && event->wd == wd && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
-        // Another spelling that arrived before ours was there first.
-        if (name == ours) {
-          seen = true;
-        } else if (SameWithoutCase(name, ours)) {
-          conflict = true;
-        }
+  struct Reading {
+    FolderCache* cache;
+    int wd;
+    std::string_view ours;
+    bool seen, conflict;
+  } reading{this, wd, ours, ours.empty(), false};
+  auto each = [](int watch, uint32_t events, std::string_view name, void* context) {
+    auto& r = *static_cast<Reading*>(context);
+    if (!r.seen && watch == r.wd && (events & sys::kArrived)) {
+      // Another spelling that arrived before ours was there first.
+      if (name == r.ours) {
+        r.seen = true;
+      } else if (SameWithoutCase(name, r.ours)) {
+        r.conflict = true;
       }
-      Apply(event->wd, event->mask, name);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
-    // A read that left room for another event took every event there was.
-    if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= kBufferBytes) {
-      return conflict;
-    }
+    r.cache->Apply(watch, events, name);
+  };
+  for (;;) {
+    int more = sys::WatchRead(watch_.get(), buffer_.get(), kBufferBytes, each, &reading);
+    if (more < 0) DropAll();  // events may be lost: trust nothing kept
+    if (more != 1) return reading.conflict;
   }
 }
 
-void FolderCache::Apply(int wd, uint32_t mask, std::string_view name) {
-  if (mask & IN_Q_OVERFLOW) {
+void FolderCache::Apply(int wd, uint32_t events, std::string_view name) {
+  if (events & sys::kOverflow) {
     DropAll();
     return;
   }
   auto it = watched_.find(wd);
   if (it == watched_.end()) return;
   std::shared_ptr<Folder> folder = it->second;
-  if (mask & kGone) {
+  if (events & sys::kGone) {
     if (IsBase(wd)) {
       // Names are resolved against the base's descriptor, so its moving changes nothing;
       // its watch going away means nothing below it can be kept any more.
-      if (mask & IN_MOVE_SELF) return;
+      if (events & sys::kMoved) return;
       DropAll();
       for (Base& b : bases_) {
         if (b.kept == folder) b.kept.reset();
@@ -214,8 +171,8 @@ void FolderCache::Apply(int wd, uint32_t mask, std::string_view name) {
     return;
   }
   if (folder->names) {
-    if (mask & (IN_CREATE | IN_MOVED_TO)) folder->names->Add(name);
-    if (mask & (IN_DELETE | IN_MOVED_FROM)) folder->names->Remove(name);
+    if (events & sys::kArrived) folder->names->Add(name);
+    if (events & sys::kLeft) folder->names->Remove(name);
   }
   // A name added or taken away can change which spelling of it wins.
   DropPathsThrough(wd, LowerName(name));
@@ -257,7 +214,7 @@ void FolderCache::ForgetUnused(int wd) {
   it->second->wd = -1;
   it->second->kept = false;
   watched_.erase(it);
-  inotify_rm_watch(watch_.get(), wd);  // fails harmlessly when the folder already went
+  sys::WatchRemove(watch_.get(), wd);  // fails harmlessly when the folder already went
 }
 
 void FolderCache::DropAll() {
@@ -269,7 +226,7 @@ void FolderCache::DropAll() {
       ++it;
       continue;
     }
-    inotify_rm_watch(watch_.get(), it->first);
+    sys::WatchRemove(watch_.get(), it->first);
     it->second->wd = -1;
     it->second->kept = false;
     it = watched_.erase(it);
@@ -289,11 +246,15 @@ std::optional<NameIndex> FolderCache::Scan(const FolderRef& folder, bool stopWhe
   const char* path = folder.prefix_.empty() ? "." : folder.prefix_.c_str();
   UniqueFd dir(
       Retrying([&] { return openat(folder.baseFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-  auto read = [&] {
-    return Retrying([&] { return getdents64(dir.get(), buffer_.get(), kBufferBytes); });
-  };
-  ssize_t n = dir ? read() : -1;
-  if (n < 0) {
+  NameIndex names;
+  int result = -1;
+  if (dir) {
+    result = sys::ReadFolder(
+        dir.get(), buffer_.get(), kBufferBytes, stopWhenBig ? kBigListingBytes : 0,
+        [](std::string_view name, void* index) { static_cast<NameIndex*>(index)->Add(name); },
+        &names);
+  }
+  if (result < 0) {
     int error = errno;
     // Not listable, or gone meanwhile: no other spelling there. Anything else answers nothing.
     if (error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR) {
@@ -302,20 +263,7 @@ std::optional<NameIndex> FolderCache::Scan(const FolderRef& folder, bool stopWhe
     code = CodeForErrno(FileOp::kFolder, error);
     return std::nullopt;
   }
-  if (stopWhenBig && n > 0 && static_cast<size_t>(n) >= kBigListingBytes) return std::nullopt;
-  NameIndex names;
-  for (; n > 0; n = read()) {
-    for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer_.get() + at);
-      std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.Add(name);
-      at += entry->d_reclen;
-    }
-  }
-  if (n < 0) {
-    code = CodeForErrno(FileOp::kFolder, errno);
-    return std::nullopt;
-  }
+  if (result == 1) return std::nullopt;  // big
   ++scans_;
   return names;
 }
@@ -360,7 +308,7 @@ std::shared_ptr<FolderRef::Folder> FolderCache::Keep(int base, std::span<const s
     it->second.used = ++clock_;
     return it->second.folder;
   }
-  if (!mayWatch_) return KeepUnwatched(base, path, prefix);
+  if (!StartWatching()) return KeepUnwatched(base, path, prefix);
   // The folders on the way are watched first, so that no change to them can slip in between.
   std::shared_ptr<Folder> parent = Keep(base, path.first(path.size() - 1), ParentPrefix(prefix));
   if (!parent || parent->wd < 0) return KeepUnwatched(base, path, prefix);
@@ -540,6 +488,7 @@ bool FolderCache::TakenBeside(FolderRef& folder, std::string_view name, int& cod
   // Where the file system matches the case itself, it refused any other spelling already.
   if (!folder.folder_ || !HasLetters(name) || MatchesCaseItself(folder)) return false;
   std::shared_ptr<Folder> f = folder.folder_;
+  int arrivals = folder.base_ >= 0 ? ++arrivals_[folder.key_] : 1;
   if (f->kept && f->wd >= 0) {
     bool conflict = Refresh(f->wd, name);
     if (f->kept && f->names) return conflict;
@@ -547,7 +496,7 @@ bool FolderCache::TakenBeside(FolderRef& folder, std::string_view name, int& cod
   } else if (f->kept && f->names) {
     // Kept without watches: its first few arrivals are checked by a fresh listing, which
     // the kept names then take; after that only the program's own changes are known.
-    if (folder.base_ >= 0 && ++asked_[folder.key_] < kAsksBeforeKeeping) {
+    if (arrivals <= kAsksBeforeKeeping) {
       std::optional<NameIndex> names = Scan(folder, false, code);
       if (code || !names) return false;
       f->names = std::move(names);
@@ -557,7 +506,7 @@ bool FolderCache::TakenBeside(FolderRef& folder, std::string_view name, int& cod
   }
   // The first few arrivals in a folder are checked by a fresh listing; a folder used more, or
   // big, is kept from here on and listed once, after its watch is in place.
-  bool keep = folder.base_ >= 0 && ++asked_[folder.key_] >= kAsksBeforeKeeping;
+  bool keep = folder.base_ >= 0 && arrivals > kAsksBeforeKeeping;
   std::optional<NameIndex> names;
   if (!keep) {
     names = Scan(folder, mayWatch_, code);

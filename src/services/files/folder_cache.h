@@ -128,7 +128,7 @@ class FolderCache {
   // Reads the reports; true when, in the folder `wd`, a case variant of `ours` came before
   // our own arrival of `ours`.
   bool Refresh(int wd = -1, std::string_view ours = {});
-  void Apply(int wd, uint32_t mask, std::string_view name);
+  void Apply(int wd, uint32_t events, std::string_view name);
   // Drops the kept paths that lead through the folder `wd` by `lowerName`, or through it or
   // to it at all when `lowerName` is empty.
   void DropPathsThrough(int wd, std::string_view lowerName);
@@ -159,6 +159,7 @@ class FolderCache {
   std::unordered_map<std::string, Path> paths_;               // by base and path as written
   std::unordered_map<std::string, int> asked_;                // scans of folders not kept, by path
   std::unordered_map<std::string, bool> caseBlind_;           // MatchesCaseItself, by path
+  std::unordered_map<std::string, int> arrivals_;             // TakenBeside's, by path
   uint64_t clock_ = 0;
   int scans_ = 0;
   // For scans and events; left unfilled, so that only the pages a read uses are ever touched.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "services/system_calls.h"
 #include "temp_folder.h"
 
 namespace drospikr {
@@ -20,6 +21,8 @@ struct Mode {
   bool watch;
 };
 const Mode kModes[] = {{"with the kernel's reports", true}, {"without them", false}};
+// Whether a cache of the mode gets the kernel's reports: the portable build has none.
+bool Watches(const Mode& m) { return m.watch && sys::UsesLinuxCalls(); }
 
 // Asks for a spelling in pics/001 the way an operation does: resolve, then ask.
 std::optional<std::string> Ask(FolderCache& cache, int base, const std::string& name) {
@@ -48,7 +51,7 @@ TEST(FolderCache, EveryChangeIsSeenAndOnlyAFolderAskedAgainAndAgainIsKept) {
     EXPECT_EQ(cache.scans(), scans) << m.what;
 
     t.File("PICS/001/Shot002.bmp");  // someone else adds a name
-    if (!m.watch) {
+    if (!Watches(m)) {
       // Without the kernel's reports a kept folder trusts its names: others' changes are
       // seen by the probes of names as written alone.
       EXPECT_EQ(Ask(cache, base, "shot002.bmp"), std::nullopt) << m.what;
@@ -109,7 +112,7 @@ TEST(FolderCache, AfterAnArrivalAnotherSpellingBesideItIsSeen) {
         }
       }
       // Without watches a kept folder knows only its own changes.
-      bool seen = m.watch || arrivals == 1;
+      bool seen = Watches(m) || arrivals == 1;
       EXPECT_EQ(taken, seen) << m.what << ", " << arrivals << " arrivals";
     }
   }
@@ -135,7 +138,7 @@ TEST(FolderCache, ABigFolderIsKeptFromItsFirstScanOrListedWhole) {
       EXPECT_EQ(found, kNames) << m.what;
     }
     EXPECT_EQ(cache.scans(), 1) << m.what;
-    EXPECT_EQ(cache.kept(), m.watch ? 2u : 1u) << m.what;  // with its way, to be watched
+    EXPECT_EQ(cache.kept(), Watches(m) ? 2u : 1u) << m.what;  // with its way, to be watched
   }
 }
 
@@ -190,7 +193,7 @@ TEST(FolderCache, ItsEndLeavesNoChildToReap) {
     FolderCache cache;
     int base = cache.AddBase(start.get());
     for (int i = 0; i < 10; ++i) ASSERT_EQ(Ask(cache, base, "SHOT001.BMP"), "shot001.bmp");
-    ASSERT_EQ(cache.kept(), 2u);
+    ASSERT_EQ(cache.kept(), sys::UsesLinuxCalls() ? 2u : 1u);  // with its way, when watched
   }
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);

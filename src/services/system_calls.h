@@ -1,0 +1,66 @@
+// The few system calls that Linux offers beyond POSIX.1-2008, each with a portable path.
+//
+// One implementation file is built: system_calls_linux.cc where the system has every call
+// (found at configure time), system_calls_posix.cc elsewhere or with -DDROSPIKR_PORTABLE=ON.
+// Every function sets errno as the call it stands for does; the portable ones report what they
+// cannot do (a rename that never replaces: EINVAL; watches: none to be had).
+#ifndef DROSPIKR_SERVICES_SYSTEM_CALLS_H_
+#define DROSPIKR_SERVICES_SYSTEM_CALLS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace drospikr::sys {
+
+// True where the Linux calls are used.
+bool UsesLinuxCalls();
+
+// A pipe whose two ends close on exec and never block. 0, or -1 with errno.
+int WakePipe(int fds[2]);
+
+// Renames, refusing an existing target (EEXIST) without replacing it; -1 with EINVAL where the
+// system or the file system cannot.
+int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName);
+
+// Opens a folder only to resolve names in it (O_PATH where there is one). -1 with errno.
+int OpenFolderForNames(int dirFd, const char* path);
+// Opens the name itself, not following a symbolic link, whatever it is; -1 with ENOENT when
+// nothing of that name is there, and with ENOSYS where the system cannot (the caller then
+// asks for the name with fstatat alone).
+int OpenNameItself(int dirFd, const char* path);
+
+// Reads the folder open at `dirFd` (freshly opened, so at its start): `each(name, context)` for every entry but
+// "." and "..". With `stopAfterBytes` above 0, stops (returning 1) once the first read
+// brought that many bytes. 0, or -1 with errno. `dirFd` stays the caller's.
+int ReadFolder(int dirFd, char* buffer, size_t bufferBytes, size_t stopAfterBytes,
+               void (*each)(std::string_view name, void* context), void* context);
+
+// The kernel's reports of changes to folders: an instance (-1 where there is none to be had).
+int WatchStart();
+// Watches the folder `path` below `baseFd` ("" for the base itself); its watch descriptor, or
+// -1.
+int WatchAdd(int instance, int baseFd, std::string_view path);
+void WatchRemove(int instance, int watch);
+
+// What one report says.
+enum WatchEvent : uint32_t {
+  kArrived = 1,   // a name was made or moved in
+  kLeft = 2,      // a name was removed or moved out
+  kGone = 4,      // the folder itself went away or moved
+  kMoved = 8,     // with kGone: it only moved
+  kOverflow = 16, // reports were lost
+};
+// Reads the reports waiting: `each(watch, events, name, context)` for each. 1 when the buffer
+// was filled (read again), 0 when all were taken, -1 with errno.
+int WatchRead(int instance, char* buffer, size_t bufferBytes,
+              void (*each)(int watch, uint32_t events, std::string_view name, void* context),
+              void* context);
+
+// Hands `fd` to a detached process that closes it once the returned descriptor is closed, so
+// that the program's end need not wait for the close; -1 where that cannot be done.
+int HandOverLastClose(int fd);
+
+}  // namespace drospikr::sys
+
+#endif  // DROSPIKR_SERVICES_SYSTEM_CALLS_H_

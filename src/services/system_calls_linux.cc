@@ -1,0 +1,124 @@
+// The Linux calls: renameat2, O_PATH, getdents64, inotify, pipe2, close_range.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <linux/fs.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "services/retrying.h"
+#include "services/system_calls.h"
+
+namespace drospikr::sys {
+
+namespace {
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+}  // namespace
+
+bool UsesLinuxCalls() { return true; }
+
+int WakePipe(int fds[2]) { return pipe2(fds, O_CLOEXEC | O_NONBLOCK); }
+
+int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName) {
+  return Retrying([&] {
+    return static_cast<int>(
+        syscall(SYS_renameat2, oldFd, oldName, newFd, newName, RENAME_NOREPLACE));
+  });
+}
+
+int OpenFolderForNames(int dirFd, const char* path) {
+  return Retrying([&] { return openat(dirFd, path, O_PATH | O_DIRECTORY | O_CLOEXEC); });
+}
+
+int OpenNameItself(int dirFd, const char* path) {
+  return Retrying([&] { return openat(dirFd, path, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+}
+
+int ReadFolder(int dirFd, char* buffer, size_t bufferBytes, size_t stopAfterBytes,
+               void (*each)(std::string_view name, void* context), void* context) {
+  for (bool first = true;; first = false) {
+    ssize_t n = Retrying([&] { return getdents64(dirFd, buffer, bufferBytes); });
+    if (n < 0) return -1;
+    if (n == 0) return 0;
+    if (first && stopAfterBytes > 0 && static_cast<size_t>(n) >= stopAfterBytes) return 1;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..") each(name, context);
+      at += entry->d_reclen;
+    }
+  }
+}
+
+int WatchStart() { return inotify_init1(IN_NONBLOCK | IN_CLOEXEC); }
+
+int WatchAdd(int instance, int baseFd, std::string_view path) {
+  std::string proc = "/proc/self/fd/" + std::to_string(baseFd);
+  if (!path.empty()) {
+    proc += '/';
+    proc += path;
+  }
+  return inotify_add_watch(instance, proc.c_str(), kWatchMask);
+}
+
+void WatchRemove(int instance, int watch) { inotify_rm_watch(instance, watch); }
+
+int WatchRead(int instance, char* buffer, size_t bufferBytes,
+              void (*each)(int watch, uint32_t events, std::string_view name, void* context),
+              void* context) {
+  ssize_t n = Retrying([&] { return read(instance, buffer, bufferBytes); });
+  if (n < 0) return errno == EAGAIN ? 0 : -1;
+  for (ssize_t at = 0; at < n;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+    uint32_t events = 0;
+    if (event->mask & IN_Q_OVERFLOW) events |= kOverflow;
+    if (event->mask & (IN_CREATE | IN_MOVED_TO)) events |= kArrived;
+    if (event->mask & (IN_DELETE | IN_MOVED_FROM)) events |= kLeft;
+    if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) events |= kGone;
+    if (event->mask & IN_MOVE_SELF) events |= kMoved;
+    each(event->wd, events, event->len ? event->name : "", context);
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  // A read that left room for another event took every event there was.
+  return static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 > bufferBytes ? 1 : 0;
+}
+
+// A detached grandchild that holds nothing else closes `fd` once the returned end is closed:
+// the last close of an inotify instance that had watches waits for the kernel to retire them.
+// The caller closes its own `fd` first and then the returned end, so the grandchild's close
+// is the last.
+int HandOverLastClose(int fd) {
+  int gate[2];
+  if (pipe2(gate, O_CLOEXEC) != 0) return -1;
+  pid_t child = fork();
+  if (child < 0) {
+    close(gate[0]);
+    close(gate[1]);
+    return -1;
+  }
+  if (child == 0) {
+    if (fork() == 0) {
+      // Only async-signal-safe calls here: the parent may have had other threads.
+      int keep[2] = {std::min(fd, gate[0]), std::max(fd, gate[0])};
+      if (keep[0] > 0) close_range(0, static_cast<unsigned>(keep[0]) - 1, 0);
+      close_range(static_cast<unsigned>(keep[0]) + 1, static_cast<unsigned>(keep[1]) - 1, 0);
+      close_range(static_cast<unsigned>(keep[1]) + 1, ~0U, 0);
+      char byte;
+      Retrying([&] { return read(gate[0], &byte, 1); });
+      close(fd);
+    }
+    _exit(0);
+  }
+  close(gate[0]);
+  Retrying([&] { return waitpid(child, nullptr, 0); });
+  return gate[1];
+}
+
+}  // namespace drospikr::sys
