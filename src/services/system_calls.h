@@ -30,9 +30,9 @@ int OpenFolderForNames(int dirFd, const char* path);
 // asks for the name with fstatat alone).
 int OpenNameItself(int dirFd, const char* path);
 
-// Reads the folder open at `dirFd` (freshly opened, so at its start): `each(name, context)` for every entry but
-// "." and "..". With `stopAfterBytes` above 0, stops (returning 1) once the first read
-// brought that many bytes. 0, or -1 with errno. `dirFd` stays the caller's.
+// Reads the folder open at `dirFd` (freshly opened, so at its start): `each(name, context)`
+// for every entry but "." and "..". With `stopAfterBytes` above 0, stops (returning 1) once the
+// first read brought that many bytes. 0, or -1 with errno. `dirFd` stays the caller's.
 int ReadFolder(int dirFd, char* buffer, size_t bufferBytes, size_t stopAfterBytes,
                void (*each)(std::string_view name, void* context), void* context);
 
@@ -45,11 +45,11 @@ void WatchRemove(int instance, int watch);
 
 // What one report says.
 enum WatchEvent : uint32_t {
-  kArrived = 1,   // a name was made or moved in
-  kLeft = 2,      // a name was removed or moved out
-  kGone = 4,      // the folder itself went away or moved
-  kMoved = 8,     // with kGone: it only moved
-  kOverflow = 16, // reports were lost
+  kArrived = 1,    // a name was made or moved in
+  kLeft = 2,       // a name was removed or moved out
+  kGone = 4,       // the folder itself went away or moved
+  kMoved = 8,      // with kGone: it only moved
+  kOverflow = 16,  // reports were lost
 };
 // Reads the reports waiting: `each(watch, events, name, context)` for each. 1 when the buffer
 // was filled (read again), 0 when all were taken, -1 with errno.
