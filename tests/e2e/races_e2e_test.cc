@@ -27,12 +27,15 @@ TEST(Races, ASpellingMadeWhileItsRenameIsHeldSendsTheFileBack) {
   for (int i = 1; i <= 5; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
   t.Folder("pics/001");
   SessionOptions options = OptionsFor(t.path());
-  // The fifth rename waits 400 ms before it starts.
+  // The fifth rename waits a second before it starts.
   options.wrapper = {"strace", "-o", "/dev/null", "-e",
-                     std::string("inject=") + kRenameCall + ":delay_enter=400000:when=5"};
+                     std::string("inject=") + kRenameCall + ":delay_enter=1000000:when=5"};
   TerminalSession s(options);
   ASSERT_TRUE(s.WaitUntil([&] { return t.Exists("pics/001/shot004.bmp"); }));
-  t.File("pics/001/SHOT005.BMP", "someone else's");  // while shot005.bmp's rename is held
+  // By now the probe of shot005.bmp's destination is long past and its rename held; made
+  // before that probe, the other spelling would only have sent the file one folder on.
+  usleep(300 * 1000);
+  t.File("pics/001/SHOT005.BMP", "someone else's");
   ASSERT_TRUE(s.WaitUntil([&] { return AnyRowStartsWith(s, "File already exists in line"); }));
   s.Send("x");
   EXPECT_EQ(s.WaitForExit(), 1);
