@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 2;
   }
-  // The console outlives everything else, so that every end, a failed allocation included,
-  // gives the terminal back before the last line is written.
+  // The console outlives everything else, so that every end gives the terminal back before
+  // the last line is written (a failed allocation goes through OutOfMemory instead).
   std::optional<Console> console;
   try {
     // Names are resolved against the folder the program started in.
@@ -95,10 +95,6 @@ int main(int argc, char** argv) {
                    static_cast<int>(filing.state.nextOrdinal) - 1);
     }
     return status;
-  } catch (const std::bad_alloc&) {
-    if (console) console->CloseConsole();
-    std::fputs("drospikr: out of memory\n", stderr);
-    return 1;
   } catch (const std::exception& e) {
     if (console) console->CloseConsole();
     std::fprintf(stderr, "drospikr: %s\n", e.what());

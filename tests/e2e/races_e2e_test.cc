@@ -21,16 +21,25 @@ bool AnyRowStartsWith(const TerminalSession& s, const std::string& text) {
   return false;
 }
 
+// `count` screenshots and an empty pics/001, and a run of the program there whose renames
+// strace delays as `delay` says ("delay_enter=…:when=5").
+struct DelayedRun {
+  TempFolder t;
+  SessionOptions options;
+  DelayedRun(int count, const std::string& delay) {
+    for (int i = 1; i <= count; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
+    t.Folder("pics/001");
+    options = OptionsFor(t.path());
+    options.wrapper = {"strace", "-o", "/dev/null", "-e",
+                       std::string("inject=") + kRenameCall + ":" + delay};
+  }
+};
+
 TEST(Races, ASpellingMadeWhileItsRenameIsHeldSendsTheFileBack) {
   SKIP_WITHOUT_STRACE();
-  TempFolder t;
-  for (int i = 1; i <= 5; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
-  t.Folder("pics/001");
-  SessionOptions options = OptionsFor(t.path());
-  // The fifth rename waits a second before it starts.
-  options.wrapper = {"strace", "-o", "/dev/null", "-e",
-                     std::string("inject=") + kRenameCall + ":delay_enter=1000000:when=5"};
-  TerminalSession s(options);
+  DelayedRun run(5, "delay_enter=1000000:when=5");  // the fifth rename waits a second
+  const TempFolder& t = run.t;
+  TerminalSession s(run.options);
   ASSERT_TRUE(s.WaitUntil([&] { return t.Exists("pics/001/shot004.bmp"); }));
   // By now the probe of shot005.bmp's destination is long past and its rename held; made
   // before that probe, the other spelling would only have sent the file one folder on.
@@ -48,13 +57,9 @@ TEST(Races, ASpellingMadeWhileItsRenameIsHeldSendsTheFileBack) {
 TEST(Races, AFolderMountedOverDuringAPauseIsSeenAtOnce) {
   SKIP_WITHOUT_STRACE();
   if (geteuid() != 0) GTEST_SKIP() << "skipped: mounting needs root";
-  TempFolder t;
-  for (int i = 1; i <= 300; ++i) t.File(ShotName(i));
-  t.Folder("pics/001");
-  SessionOptions options = OptionsFor(t.path());
-  options.wrapper = {"strace", "-o", "/dev/null", "-e",
-                     std::string("inject=") + kRenameCall + ":delay_exit=3000"};
-  TerminalSession s(options);
+  DelayedRun run(300, "delay_exit=3000");  // every rename takes 3 ms more
+  const TempFolder& t = run.t;
+  TerminalSession s(run.options);
   ASSERT_TRUE(s.WaitUntil([&] { return t.Exists("pics/001/shot050.bmp"); }));
   s.Send("\x13");  // a pause
   usleep(100 * 1000);

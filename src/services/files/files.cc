@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "services/error_codes.h"
@@ -152,7 +150,7 @@ const Files::Named& Files::Name(std::string_view name) {
   n.name = name;
   // A relative name that climbs nowhere lies inside the start folder: formed without the
   // start folder's own components, which it would only lose again.
-  bool inside = startKnown_ && !name.empty() && name[0] != '\\' && name[0] != '/' &&
+  bool inside = startKnown_ && !name.empty() && !IsAbsolute(name) &&
                 !(name.size() >= 2 && name[1] == ':') && name.find("..") == std::string_view::npos;
   static const std::vector<std::string> kNoFolder;
   n.code = FormFullName(name, inside ? kNoFolder : startPath_, startKnown_, n.full);
@@ -317,8 +315,8 @@ Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
     // A target there under any spelling is refused, never replaced: by what a kept folder
     // knows, by the rename itself for the exact name, and by the look after it.
     if (folders_.KnownTaken(to.folder, target)) return Raise(kFileAlreadyExists);
-    std::string from_path = from.folder.PathOf(source);
-    if (RenameNoReplace(from.folder.baseFd(), from_path.c_str(), to.folder.baseFd(),
+    // Each folder ref forms its paths in a buffer of its own: the two stay apart.
+    if (RenameNoReplace(from.folder.baseFd(), from.folder.PathOf(source), to.folder.baseFd(),
                         to.folder.PathOf(target)) == 0) {
       break;
     }
@@ -337,8 +335,7 @@ Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
   // it was under way: then the folder held the name first, and the file goes back.
   int code = 0;
   if (folders_.TakenBeside(to.folder, target, code) || code) {
-    std::string to_path = to.folder.PathOf(target);
-    if (RenameNoReplace(to.folder.baseFd(), to_path.c_str(), from.folder.baseFd(),
+    if (RenameNoReplace(to.folder.baseFd(), to.folder.PathOf(target), from.folder.baseFd(),
                         from.folder.PathOf(source)) == 0) {
       folders_.Removed(to.folder, target);
       folders_.Added(from.folder, source);

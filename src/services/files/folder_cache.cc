@@ -1,13 +1,11 @@
 #include "services/files/folder_cache.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 
 #include "services/error_codes.h"
 #include "services/files/full_name.h"
@@ -351,7 +349,7 @@ Status FolderCache::Find(int base, std::span<const std::string> path, FolderRef&
   out.baseFd_ = b.fd;
   out.key_.clear();
   AppendKey(out.key_, base, path);
-  out.parts_.assign(path.begin(), path.end());
+  out.parts_ = path;
   if (path.empty()) {
     out.prefix_.clear();
     out.folder_ = b.kept ? b.kept : std::make_shared<Folder>();

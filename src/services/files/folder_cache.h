@@ -37,8 +37,9 @@ namespace drospikr {
 
 class FolderCache;
 
-// A resolved folder: the base it lies below and its path from there. It stays usable when the
-// cache lets the folder go, and then answers as of its Resolve.
+// A resolved folder: the base it lies below and its path from there, for the one operation
+// that resolved it (it refers to the components it was resolved from). It stays usable when
+// the cache lets the folder go, and then answers as of its Resolve.
 class FolderRef {
  public:
   // The base's descriptor, and the folder's path below it with a trailing "/" ("" for the
@@ -58,9 +59,10 @@ class FolderRef {
   std::shared_ptr<Folder> folder_;
   int base_ = -1, baseFd_ = -1;
   std::string prefix_;
-  std::string key_;                 // the base and the path as written: what the cache knows it by
-  std::vector<std::string> parts_;  // that path's components
-  std::string path_;                // PathOf's buffer
+  std::string key_;  // the base and the path as written: what the cache knows it by
+  // That path's components: the caller's, which outlive the operation the ref serves.
+  std::span<const std::string> parts_;
+  std::string path_;  // PathOf's buffer
 };
 
 class FolderCache {
