@@ -64,6 +64,7 @@ TEST(Console, TerminalsOfOtherSizesShowTheScreenInTheirTopLeftCorner) {
     options.columns = c.columns;
     TerminalSession s(options);
     ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << c.rows;
+    ASSERT_TRUE(s.WaitForText(23, kCredit)) << c.rows;  // an update may come in pieces
     // Nothing scrolled: the helpers line is still on row 1, the banner on row 3.
     EXPECT_EQ(s.Row(1).substr(0, 21), "[Programming helpers:") << c.rows;
     EXPECT_EQ(Trimmed(s.Row(3)), kBanner) << c.rows;

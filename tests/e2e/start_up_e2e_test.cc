@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/terminal_session.h"
+#include "e2e/texts.h"
 #include "temp_folder.h"
 #include "test_support.h"
 
@@ -19,6 +20,8 @@ TEST(StartUpOnATerminal, InstructionsAtTheirPlacesAndColoursThenTheTerminalAsItW
   t.Folder("pics/001");
   TerminalSession s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue."));
+  // One update may reach the emulator in pieces: the rows below the prompt come last.
+  ASSERT_TRUE(s.WaitForText(23, kCredit));
 
   for (const ScreenText& x : kInstructions) {
     std::string text = x.text;
