@@ -57,10 +57,6 @@ int WatchRead(int instance, char* buffer, size_t bufferBytes,
               void (*each)(int watch, uint32_t events, std::string_view name, void* context),
               void* context);
 
-// Hands `fd` to a detached process that closes it once the returned descriptor is closed, so
-// that the program's end need not wait for the close; -1 where that cannot be done.
-int HandOverLastClose(int fd);
-
 }  // namespace drospikr::sys
 
 #endif  // DROSPIKR_SERVICES_SYSTEM_CALLS_H_

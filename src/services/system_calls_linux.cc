@@ -5,10 +5,8 @@
 #include <linux/fs.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -88,37 +86,6 @@ int WatchRead(int instance, char* buffer, size_t bufferBytes,
   }
   // A read that left room for another event took every event there was.
   return static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 > bufferBytes ? 1 : 0;
-}
-
-// A detached grandchild that holds nothing else closes `fd` once the returned end is closed:
-// the last close of an inotify instance that had watches waits for the kernel to retire them.
-// The caller closes its own `fd` first and then the returned end, so the grandchild's close
-// is the last.
-int HandOverLastClose(int fd) {
-  int gate[2];
-  if (pipe2(gate, O_CLOEXEC) != 0) return -1;
-  pid_t child = fork();
-  if (child < 0) {
-    close(gate[0]);
-    close(gate[1]);
-    return -1;
-  }
-  if (child == 0) {
-    if (fork() == 0) {
-      // Only async-signal-safe calls here: the parent may have had other threads.
-      int keep[2] = {std::min(fd, gate[0]), std::max(fd, gate[0])};
-      if (keep[0] > 0) close_range(0, static_cast<unsigned>(keep[0]) - 1, 0);
-      close_range(static_cast<unsigned>(keep[0]) + 1, static_cast<unsigned>(keep[1]) - 1, 0);
-      close_range(static_cast<unsigned>(keep[1]) + 1, ~0U, 0);
-      char byte;
-      Retrying([&] { return read(gate[0], &byte, 1); });
-      close(fd);
-    }
-    _exit(0);
-  }
-  close(gate[0]);
-  Retrying([&] { return waitpid(child, nullptr, 0); });
-  return gate[1];
 }
 
 }  // namespace drospikr::sys

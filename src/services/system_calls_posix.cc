@@ -88,6 +88,5 @@ void WatchRemove(int, int) {}
 int WatchRead(int, char*, size_t, void (*)(int, uint32_t, std::string_view, void*), void*) {
   return 0;
 }
-int HandOverLastClose(int) { return -1; }
 
 }  // namespace drospikr::sys

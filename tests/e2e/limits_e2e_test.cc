@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "e2e/terminal_session.h"
@@ -35,6 +38,37 @@ TEST(Limits, FewOpenFilesEndTheRunAsWithoutTheLimit) {
   s.Send("x");
   EXPECT_EQ(s.WaitForExit(), 0);
   EXPECT_TRUE(t.Exists(PicsFolder(31) + "/" + ShotName(1)));
+}
+
+TEST(Limits, TheEndTakesAwayEveryWatchItselfAndStartsNoProcess) {
+  if (!DROSPIKR_LINUX_CALLS) GTEST_SKIP() << "skipped: this build watches no folder";
+  SKIP_WITHOUT_STRACE();
+  // Twelve files into one sub-folder: used that often, it is watched.
+  TempFolder t, logs;
+  for (int i = 1; i <= 12; ++i) t.File(ShotName(i));
+  t.Folder("pics");
+  SessionOptions options = OptionsFor(t.path());
+  std::string trace = logs / "trace";
+  options.wrapper = {"strace", "-f", "-o", trace};
+  TerminalSession s(options);
+  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << Trimmed(s.Row(1));
+  EXPECT_EQ(Trimmed(s.Row(16)), "Moved 12 files.");
+  s.Send("x");
+  EXPECT_EQ(s.WaitForExit(), 0);
+  std::istringstream lines(logs.Read("trace"));
+  std::set<std::string> added, removed;
+  const std::regex add(R"(inotify_add_watch\(\d+, .*\)\s+= (\d+))");
+  const std::regex rm(R"(inotify_rm_watch\(\d+, (\d+)\)\s+= 0)");
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, add)) added.insert(m[1]);
+    if (std::regex_search(line, m, rm)) removed.insert(m[1]);
+    for (const char* start : {"clone(", "clone3(", "fork(", "vfork("}) {
+      EXPECT_EQ(line.find(start), std::string::npos) << line;
+    }
+  }
+  EXPECT_FALSE(added.empty());
+  EXPECT_EQ(removed, added);
 }
 
 TEST(Limits, AnAllocationThatFailsEndsWithOneLineAndTheTerminalGivenBack) {

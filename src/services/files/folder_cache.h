@@ -14,8 +14,8 @@
 // watches, a kept folder's names are trusted for the run and follow the program's own
 // changes, so the cost stays linear; others' changes are then seen by the exact-name probes
 // alone. No check made before a rename can see a case variant that another program adds in
-// the meantime, so TakenBeside looks after it. The kernel retires the watches when the cache
-// ends; a detached process waits for that, not the program.
+// the meantime, so TakenBeside looks after it. The cache's end takes its watches away one by
+// one, so that the last close need not wait for the kernel to retire them.
 #ifndef DROSPIKR_SERVICES_FILES_FOLDER_CACHE_H_
 #define DROSPIKR_SERVICES_FILES_FOLDER_CACHE_H_
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -182,22 +181,6 @@ TEST(FolderCache, WhereTheFileSystemMatchesCaseItselfNoFolderIsScanned) {
     EXPECT_LE(cache.scans(), 1);  // at most the one look that found the file system out
   }
   EXPECT_EQ(std::system(("fusermount -u " + dir).c_str()), 0);
-}
-
-TEST(FolderCache, ItsEndLeavesNoChildToReap) {
-  // The kernel's watches are retired by a detached process, which must not stay our child.
-  TempFolder t;
-  t.File("pics/001/shot001.bmp");
-  {
-    UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
-    FolderCache cache;
-    int base = cache.AddBase(start.get());
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(Ask(cache, base, "SHOT001.BMP"), "shot001.bmp");
-    ASSERT_EQ(cache.kept(), sys::UsesLinuxCalls() ? 2u : 1u);  // with its way, when watched
-  }
-  errno = 0;
-  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(FolderCache, ComponentsResolveAsWrittenFirstThenByTheFirstVariant) {
