@@ -17,7 +17,6 @@
 #include "filing/points.h"
 #include "filing/program.h"
 #include "services/console/console.h"
-#include "services/console/terminal_guard.h"
 #include "services/files/files.h"
 #include "services/trap/trap.h"
 #include "services_host.h"

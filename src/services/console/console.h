@@ -1,5 +1,8 @@
 // The console the program sees: the 80x25 colour text screen and the keyboard.
 //
+// What it does is written once (console.cc); the device under it, a terminal on Unix
+// (console_unix.cc) or the Windows console (console_windows.cc), is chosen by the build.
+//
 // The filing logic places every text with Locate and writes it with PrintText or PrintNumber;
 // operations given an argument out of range raise code 5 and change nothing. The screen model
 // is the truth; the terminal is brought up to date from it in one write before every wait, at
@@ -24,23 +27,30 @@
 #include <string>
 #include <string_view>
 
-#include "services/console/keyboard.h"
+#include <memory>
+
 #include "services/console/redirected_output.h"
-#include "services/console/renderer.h"
 #include "services/console/requests.h"
 #include "services/console/screen.h"
-#include "services/console/terminal_session.h"
 #include "services/raised.h"
 #include "services/request.h"
 
 namespace drospikr {
 
+// Why the terminal cannot show the screen, as the one line to print; empty when it can (or
+// when there is no terminal at all). Touches nothing.
+std::string TerminalRefusal();
+
+// What a crash does, for an end that cannot go through the orderly steps (no memory left):
+// attributes reset, the cursor shown, the terminal's settings put back. Async-signal-safe.
+void GiveBackTerminalAtOnce();
+
 class Console {
  public:
-  Console() = default;
+  Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
-  ~Console() { CloseConsole(); }
+  ~Console();
 
   // Takes over the process's terminal and asks where its cursor is; draws nothing yet. False,
   // with the reason in `error` and the terminal untouched, when it cannot be taken over.
@@ -73,7 +83,7 @@ class Console {
   // Plain console text at the cursor, in the colours the cells already have.
   void WriteText(std::string_view text);
   bool StreamsAreConsole() const { return stdinIsConsole_ && stdoutIsConsole_; }
-  void DiscardKeys() { keyboard_.DiscardAll(); }
+  void DiscardKeys();
   // Waits for one key press and consumes it; returns early when a break is asked for or the
   // terminal goes away.
   void ReadKey();
@@ -104,12 +114,16 @@ class Console {
   // After the terminal went away: a moment for its hang-up signal to arrive.
   void AwaitHangUp();
   void WriteOut(std::string_view item, bool endLine);
+  // True while a screen shows the model (not on a console of the model alone).
+  bool HasScreen() const;
+
+  // The platform's side: the terminal, its keys and its signals on Unix; the console's
+  // handles, its key reader and its control events on Windows.
+  struct Device;
 
   Requests requests_;
   Screen screen_;
-  Renderer renderer_;
-  Keyboard keyboard_{requests_};
-  TerminalSession terminal_{requests_};
+  std::unique_ptr<Device> device_;
   RedirectedOutput redirected_;
   bool open_ = false;
   bool stdinIsConsole_ = true, stdoutIsConsole_ = true;

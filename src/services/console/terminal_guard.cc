@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "services/console/console.h"
 #include "services/system_calls.h"
 
 namespace drospikr {

@@ -23,10 +23,6 @@
 
 namespace drospikr {
 
-// What a crash does, for an end that cannot go through the orderly steps (no memory left):
-// attributes reset, the cursor shown, the terminal's settings put back. Async-signal-safe.
-void GiveBackTerminalAtOnce();
-
 class TerminalGuard {
  public:
   TerminalGuard() = default;

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "services/console/console.h"
+
 namespace drospikr {
 
 namespace {

@@ -21,10 +21,6 @@
 
 namespace drospikr {
 
-// Why the terminal cannot show the screen, as the one line to print; empty when it can (or
-// when there is no terminal at all). Touches nothing.
-std::string TerminalRefusal();
-
 class TerminalSession {
  public:
   explicit TerminalSession(Requests& requests) : requests_(requests) {}
