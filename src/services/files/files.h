@@ -1,121 +1,41 @@
-// The file operations, with the PC's numbered error codes, on a Unix file system.
+// The file operations, with the PC's numbered error codes.
 //
-// Names are the program's ("pics\001\shot001.bmp": "\" stands for "/") and are resolved
-// against the start folder given when the Files object was made, through the *at calls, so
-// nothing depends on the process's current folder. Names match without regard to the case of a
-// to z: each is tried as written first, and only a miss looks for another spelling. An
-// operation either completes or returns the code it raises and leaves everything as it was. A
-// rename never replaces anything.
+// Names are the program's ("pics\001\shot001.bmp") and are resolved against the start folder
+// given when the Files object was made, so nothing depends on the process's current folder
+// later. Names match without regard to the case of a to z. An operation either completes or
+// returns the code it raises and leaves everything as it was. A rename never replaces
+// anything. The operations of class Files, and what each raises:
+//
+//   static std::unique_ptr<Files> Open(const std::string& startFolder, std::string& error);
+//     Files whose names are resolved against `startFolder` (the entry passes "."). Null, with
+//     the reason in `error`, when that folder cannot be opened.
+//   Status OpenForInput(std::string_view name, int fileNumber);
+//     Opens an existing file for reading under `fileNumber` (1 to 255); nothing is read.
+//     52 empty name or bad number; 64 bad name or wildcard; 55 number in use; 76 folder on the
+//     path missing, not a folder or a loop; 75 a folder, or access refused; 70 locked; 53 no
+//     such file.
+//   Status CloseFile(int fileNumber);  Status CloseAll();
+//     A number that is not open is ignored. 75 when the host refuses (the number is free all
+//     the same); CloseAll closes in the order of the numbers, the first refusal gives the code.
+//   Status RenameFile(std::string_view oldName, std::string_view newName);
+//     Gives a file a new name, possibly in another folder; it keeps its own spelling when the
+//     new name differs from it only in case. 64 bad name or wildcard; 55 either name open; 53
+//     no such file; 76 folder missing; 58 the new name exists in any case variant; 75 access
+//     refused; 74 another file system; 5 any other refusal.
+//   Status MakeDirectory(std::string_view name);
+//     Creates one folder; the name goes to the host unvetted. 75 it exists already (in any
+//     case), or access refused; 61 disk full; 76 a folder on the path missing.
+//   size_t openCount() const;
+//
+// The class is the host's, chosen by the build: files_unix.h on a Unix file system, where the
+// program matches case itself, and files_windows.h, where the file system does.
 #ifndef DROSPIKR_SERVICES_FILES_FILES_H_
 #define DROSPIKR_SERVICES_FILES_FILES_H_
 
-#include <array>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "services/files/folder_cache.h"
-#include "services/files/full_name.h"
-#include "services/files/host_errors.h"
-#include "services/raised.h"
-#include "services/unique_fd.h"
-
-namespace drospikr {
-
-// Renames without ever replacing an existing target (RENAME_NOREPLACE); where the file system
-// lacks that, MoveByLink; where it has no hard links either, MoveByReservation. 0, or -1 with
-// errno (EEXIST when the target exists).
-int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName);
-// A hard link under the new name, then the old name removed: it never replaces either.
-int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName);
-// The new name reserved first by creating it (O_CREAT | O_EXCL refuses any existing name, in
-// any case on a file system that matches names without regard to case), then the file renamed
-// over its own reservation, which is removed again when that rename fails. A stop between the
-// two steps leaves an empty file under the new name and the file where it was: nothing is lost
-// or replaced.
-int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName);
-
-class Files {
- public:
-  // Files whose names are resolved against `startFolder` (the entry passes "."). Null, with
-  // the reason in `error`, when that folder cannot be opened.
-  static std::unique_ptr<Files> Open(const std::string& startFolder, std::string& error);
-  Files(const Files&) = delete;
-  Files& operator=(const Files&) = delete;
-
-  // Opens an existing file for reading under `fileNumber` (1 to 255); nothing is read.
-  // 52 empty name or bad number; 64 bad name or wildcard; 55 number in use; 76 folder on the
-  // path missing, not a folder or a loop; 75 a folder, or access refused; 70 locked; 53 no such
-  // file.
-  Status OpenForInput(std::string_view name, int fileNumber);
-  // Closes the file under `fileNumber`; a number that is not open is ignored. 75 when the host
-  // refuses (the number is free all the same).
-  Status CloseFile(int fileNumber);
-  Status CloseAll();
-  // Gives a file a new name, possibly in another folder; it keeps its own spelling when the new
-  // name differs from it only in case. 64 bad name or wildcard; 55 either name open; 53 no such
-  // file; 76 folder missing; 58 the new name exists in any case variant; 75 access refused; 74
-  // another file system; 5 any other refusal.
-  Status RenameFile(std::string_view oldName, std::string_view newName);
-  // Creates one folder; the name goes to the host unvetted. 75 it exists already (in any case),
-  // or access refused; 61 disk full; 76 a folder on the path missing.
-  Status MakeDirectory(std::string_view name);
-
-  size_t openCount() const;
-  const FolderCache& folders() const { return folders_; }
-
- private:
-  struct OpenFile {
-    int number = 0;  // 0: a free slot, whose name keeps its room for the next file
-    UniqueFd fd;
-    std::string key;  // its Named key: the same file names the same key
-  };
-  OpenFile* FindOpen(int fileNumber);
-  // A name's folder, resolved, and the name's last component as written.
-  struct Location {
-    FolderRef folder;
-    std::string entry;
-  };
-  // A name as the program wrote it, formed and split once.
-  struct Named {
-    std::string name;
-    int code = 0;  // what forming its full name raised
-    FullName full;
-    int base = -1;                   // the base it is resolved below
-    std::vector<std::string> parts;  // its components below that base
-    std::string path;                // those joined by "/"
-    // The base and the components in upper case: equal for two names exactly when their full
-    // names are, without forming the start folder's part of them.
-    std::string key;
-    uint64_t used = 0;
-  };
-
-  Files(UniqueFd start, std::vector<std::string> startPath, bool startKnown);
-  // The base a full name is resolved below (the start folder when it lies inside it, else the
-  // root) and its components below that base.
-  int BaseOf(const std::vector<std::string>& components, std::vector<std::string>& parts);
-  int RootBase();
-  int BaseFd(int base) const;
-  // Resolves the folder of the name `parts` below `base` without regard to case; the name's
-  // last component is taken as written. `also`: a second name of the same operation.
-  Status Locate(int base, const std::vector<std::string>& parts, Location& out, bool also = false);
-  Status Check(const Named& name) const;
-  // The name formed, from the few names formed last when it is one of them: a probe and the
-  // rename after it name the same files.
-  const Named& Name(std::string_view name);
-  Status Adopt(UniqueFd fd, int fileNumber, const Named& name);
-
-  UniqueFd start_, root_;
-  int startBase_ = -1, rootBase_ = -1;
-  std::vector<std::string> startPath_;  // components of the start folder's path
-  bool startKnown_ = false;
-  std::vector<OpenFile> open_;  // the open-file table: a few slots, reused
-  std::array<Named, 4> named_;
-  uint64_t clock_ = 0;
-  FolderCache folders_;
-};
-
-}  // namespace drospikr
+#if defined(_WIN32)
+#include "services/files/files_windows.h"
+#else
+#include "services/files/files_unix.h"
+#endif
 
 #endif  // DROSPIKR_SERVICES_FILES_FILES_H_

@@ -1,4 +1,4 @@
-#include "services/files/files.h"
+#include "services/files/files_unix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,0 +1,104 @@
+// The file operations on a Unix file system (their contract is in files.h).
+//
+// "\" in the program's names stands for "/". Names are resolved against the start folder
+// through the *at calls. Each name is tried as written first, and only a miss looks for
+// another spelling of it in its folder.
+#ifndef DROSPIKR_SERVICES_FILES_FILES_UNIX_H_
+#define DROSPIKR_SERVICES_FILES_FILES_UNIX_H_
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/files/folder_cache.h"
+#include "services/files/full_name.h"
+#include "services/files/host_errors.h"
+#include "services/raised.h"
+#include "services/unique_fd.h"
+
+namespace drospikr {
+
+// Renames without ever replacing an existing target (RENAME_NOREPLACE); where the file system
+// lacks that, MoveByLink; where it has no hard links either, MoveByReservation. 0, or -1 with
+// errno (EEXIST when the target exists).
+int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName);
+// A hard link under the new name, then the old name removed: it never replaces either.
+int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName);
+// The new name reserved first by creating it (O_CREAT | O_EXCL refuses any existing name, in
+// any case on a file system that matches names without regard to case), then the file renamed
+// over its own reservation, which is removed again when that rename fails. A stop between the
+// two steps leaves an empty file under the new name and the file where it was: nothing is lost
+// or replaced.
+int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName);
+
+class Files {
+ public:
+  static std::unique_ptr<Files> Open(const std::string& startFolder, std::string& error);
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+  Status OpenForInput(std::string_view name, int fileNumber);
+  Status CloseFile(int fileNumber);
+  Status CloseAll();
+  Status RenameFile(std::string_view oldName, std::string_view newName);
+  Status MakeDirectory(std::string_view name);
+
+  size_t openCount() const;
+  const FolderCache& folders() const { return folders_; }
+
+ private:
+  struct OpenFile {
+    int number = 0;  // 0: a free slot, whose name keeps its room for the next file
+    UniqueFd fd;
+    std::string key;  // its Named key: the same file names the same key
+  };
+  OpenFile* FindOpen(int fileNumber);
+  // A name's folder, resolved, and the name's last component as written.
+  struct Location {
+    FolderRef folder;
+    std::string entry;
+  };
+  // A name as the program wrote it, formed and split once.
+  struct Named {
+    std::string name;
+    int code = 0;  // what forming its full name raised
+    FullName full;
+    int base = -1;                   // the base it is resolved below
+    std::vector<std::string> parts;  // its components below that base
+    std::string path;                // those joined by "/"
+    // The base and the components in upper case: equal for two names exactly when their full
+    // names are, without forming the start folder's part of them.
+    std::string key;
+    uint64_t used = 0;
+  };
+
+  Files(UniqueFd start, std::vector<std::string> startPath, bool startKnown);
+  // The base a full name is resolved below (the start folder when it lies inside it, else the
+  // root) and its components below that base.
+  int BaseOf(const std::vector<std::string>& components, std::vector<std::string>& parts);
+  int RootBase();
+  int BaseFd(int base) const;
+  // Resolves the folder of the name `parts` below `base` without regard to case; the name's
+  // last component is taken as written. `also`: a second name of the same operation.
+  Status Locate(int base, const std::vector<std::string>& parts, Location& out, bool also = false);
+  Status Check(const Named& name) const;
+  // The name formed, from the few names formed last when it is one of them: a probe and the
+  // rename after it name the same files.
+  const Named& Name(std::string_view name);
+  Status Adopt(UniqueFd fd, int fileNumber, const Named& name);
+
+  UniqueFd start_, root_;
+  int startBase_ = -1, rootBase_ = -1;
+  std::vector<std::string> startPath_;  // components of the start folder's path
+  bool startKnown_ = false;
+  std::vector<OpenFile> open_;  // the open-file table: a few slots, reused
+  std::array<Named, 4> named_;
+  uint64_t clock_ = 0;
+  FolderCache folders_;
+};
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_SERVICES_FILES_FILES_UNIX_H_
