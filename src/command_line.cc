@@ -2,6 +2,14 @@
 
 namespace drospikr {
 
+namespace {
+#if defined(_WIN32)
+constexpr char kManual[] = "The manual: README.md, beside drospikr.exe\n";
+#else
+constexpr char kManual[] = "The manual: man drospikr\n";
+#endif
+}  // namespace
+
 Arguments ParseCommandLine(std::span<const char* const> arguments) {
   if (arguments.empty()) return {};
   std::string_view first = arguments[0];
@@ -37,8 +45,8 @@ std::string UsageText() {
          "Options:\n"
          "  -h, --help      this text\n"
          "  -V, --version   the version\n"
-         "\n"
-         "The manual: man drospikr\n";
+         "\n" +
+         std::string(kManual);
 }
 
 std::string VersionText() { return std::string("drospikr ") + DROSPIKR_VERSION + "\n"; }

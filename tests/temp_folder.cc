@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,9 +15,19 @@ namespace fs = std::filesystem;
 namespace drospikr {
 
 TempFolder::TempFolder() {
+#if defined(_WIN32)
+  // No mkdtemp: a random name, made with a call that fails when the name is taken.
+  std::random_device random;
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    if (attempt == 100) throw std::runtime_error("no temporary folder could be made");
+    fs::path p = fs::temp_directory_path() / ("drospikr-test-" + std::to_string(random()));
+    if (fs::create_directory(p)) path_ = p.generic_string();
+  }
+#else
   std::string pattern = (fs::temp_directory_path() / "drospikr-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
   path_ = pattern;
+#endif
 }
 
 TempFolder::~TempFolder() {
@@ -48,7 +59,7 @@ bool TempFolder::Exists(const std::string& relative) const {
 std::vector<std::string> TempFolder::Tree() const {
   std::vector<std::string> tree;
   for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-    std::string relative = entry.path().lexically_relative(path_).string();
+    std::string relative = entry.path().lexically_relative(path_).generic_string();
     if (entry.is_symlink()) {
       relative += " -> " + fs::read_symlink(entry.path()).string();
     } else if (entry.is_directory()) {

@@ -6,6 +6,7 @@
 
 #include "e2e/terminal_session.h"
 #include "e2e/texts.h"
+#include "e2e/wine.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
@@ -63,6 +64,7 @@ std::string Report(const std::string& message) {
 
 void RunScenario(const Scenario& sc) {
   SCOPED_TRACE(sc.name);
+  if (!sc.typedAhead.empty()) SKIP_UNDER_WINE(WineDifference::kTypedAhead);
   TempFolder t;
   sc.fixture(t);
   SessionOptions options = OptionsFor(t.path());
@@ -411,7 +413,7 @@ TEST(FilingWithRedirectedInput, ABytePressedDuringTheWalkHaltsAndTheEndOfInputEn
     EXPECT_EQ(Trimmed(s.Row(13)), c.row13) << c.what;
     EXPECT_EQ(Trimmed(s.Row(16)), "") << c.what;  // no summary
     EXPECT_TRUE(t.Exists(ShotName(c.shots))) << c.what;
-    EXPECT_EQ(logs.Read("err"), c.error) << c.what;
+    EXPECT_EQ(logs.Read("err"), NativeLines(c.error)) << c.what;
     EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore())) << c.what;
   }
 }

@@ -42,7 +42,11 @@ TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefusedTouchingNothing) {
     const char* error;  // standard error
   } cases[] = {
       {{"-h"}, 0, "Exit status:", ""},
-      {{"--help"}, 0, "The manual: man drospikr", ""},
+      {{"--help"},
+       0,
+       TestingWindowsProgram() ? "The manual: README.md, beside drospikr.exe"
+                               : "The manual: man drospikr",
+       ""},
       {{"-V"}, 0, "drospikr " DROSPIKR_VERSION, ""},
       {{"--version"}, 0, "drospikr " DROSPIKR_VERSION, ""},
       {{"--bogus"},
@@ -64,7 +68,7 @@ TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefusedTouchingNothing) {
     TerminalSession s(run.options);
     EXPECT_EQ(s.WaitForExit(), c.status) << c.arguments[0];
     EXPECT_EQ(run.t.Tree(), run.before) << c.arguments[0];
-    EXPECT_EQ(run.error(), c.error) << c.arguments[0];
+    EXPECT_EQ(run.error(), NativeLines(c.error)) << c.arguments[0];
     std::string shown = Screen(s, 25);
     if (*c.shown) {
       EXPECT_NE(shown.find(c.shown), std::string::npos) << c.arguments[0] << shown;

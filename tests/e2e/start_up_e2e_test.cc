@@ -3,6 +3,7 @@
 
 #include "e2e/terminal_session.h"
 #include "e2e/texts.h"
+#include "e2e/wine.h"
 #include "temp_folder.h"
 #include "test_support.h"
 
@@ -22,6 +23,7 @@ TEST(StartUpOnATerminal, InstructionsAtTheirPlacesAndColoursThenTheTerminalAsItW
   ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue."));
   // One update may reach the emulator in pieces: the rows below the prompt come last.
   ASSERT_TRUE(s.WaitForText(23, kCredit));
+  const bool black = CheckedHere(WineDifference::kBlackBackground);
 
   for (const ScreenText& x : kInstructions) {
     std::string text = x.text;
@@ -29,14 +31,16 @@ TEST(StartUpOnATerminal, InstructionsAtTheirPlacesAndColoursThenTheTerminalAsItW
     EXPECT_EQ(Trimmed(s.Row(x.row).substr(0, x.column - 1)), "") << x.row;
     for (size_t i = 0; i < text.size(); ++i) {
       ASSERT_EQ(s.Foreground(x.row, x.column + static_cast<int>(i)), x.colour) << x.row;
-      ASSERT_EQ(s.Background(x.row, x.column + static_cast<int>(i)), 0) << x.row;
+      if (black) {
+        ASSERT_EQ(s.Background(x.row, x.column + static_cast<int>(i)), 0) << x.row;
+      }
       ASSERT_FALSE(s.Blinking(x.row, x.column + static_cast<int>(i))) << x.row;
     }
   }
   EXPECT_EQ(Trimmed(s.Row(3)), kInstructions[0].text);
   for (int row : {2, 4, 8, 11, 15, 17, 18, 20, 21, 22, 24, 25}) {
     EXPECT_EQ(Trimmed(s.Row(row)), "") << row;
-    for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.Background(row, c), 0) << row << "," << c;
+    for (int c = 1; black && c <= 80; ++c) ASSERT_EQ(s.Background(row, c), 0) << row << "," << c;
   }
   EXPECT_FALSE(s.cursorVisible());
   EXPECT_FALSE(SameSettings(s.SettingsNow(), s.settingsBefore()));  // raw mode while it runs

@@ -25,6 +25,11 @@ const char* ProgramPath() {
   return path && *path ? path : DROSPIKR_BINARY;
 }
 
+const char* ProgramRunner() {
+  const char* runner = getenv("DROSPIKR_RUNNER");
+  return runner ? runner : "";
+}
+
 namespace {
 
 long NowMs() {

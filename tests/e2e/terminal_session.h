@@ -21,6 +21,9 @@ namespace drospikr::e2e {
 // The program under test: $DROSPIKR_BINARY when set (an installed copy, say), else the one built
 // beside the tests.
 const char* ProgramPath();
+// What the program runs under: $DROSPIKR_RUNNER when set (Wine, for the Windows program),
+// else nothing.
+const char* ProgramRunner();
 
 struct SessionOptions {
   std::string folder;  // the folder the program starts in
@@ -48,6 +51,7 @@ struct SessionOptions {
 inline SessionOptions OptionsFor(const std::string& folder) {
   SessionOptions options;
   options.folder = folder;
+  if (*ProgramRunner()) options.wrapper = {ProgramRunner()};
   return options;
 }
 

@@ -3,7 +3,10 @@
 #define DROSPIKR_TESTS_E2E_TEXTS_H_
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
+#include "e2e/terminal_session.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
@@ -41,6 +44,19 @@ inline constexpr const char* kRenameCall = DROSPIKR_LINUX_CALLS ? "renameat2" : 
       GTEST_SKIP() << "skipped: strace is not installed";                              \
     }                                                                                  \
   } while (false)
+
+// Whether the program under test is the Windows one.
+inline bool TestingWindowsProgram() { return std::string_view(ProgramPath()).ends_with(".exe"); }
+
+// `text` with the line ends the program's own streams use: CR LF on Windows.
+inline std::string NativeLines(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n' && TestingWindowsProgram()) out += '\r';
+    out += c;
+  }
+  return out;
+}
 
 // shot001.bmp and an empty pics/001: a batch of one file.
 inline void Batch(const TempFolder& t) {

@@ -24,10 +24,9 @@
 #define DROSPIKR_SERVICES_CONSOLE_CONSOLE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-
-#include <memory>
 
 #include "services/console/redirected_output.h"
 #include "services/console/requests.h"

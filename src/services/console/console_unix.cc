@@ -1,10 +1,9 @@
-#include "services/console/console.h"
-
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "services/console/console.h"
 #include "services/console/keyboard.h"
 #include "services/console/renderer.h"
 #include "services/console/terminal_session.h"
@@ -65,7 +64,9 @@ void Console::CloseConsole() {
 }
 
 void Console::AwaitHangUp() {
-  if (!requests_.terminalGone() || requests_.endingSignal() || device_->terminal.wakeFd() < 0) return;
+  if (!requests_.terminalGone() || requests_.endingSignal() || device_->terminal.wakeFd() < 0) {
+    return;
+  }
   long deadline = MonotonicMs() + kHangUpWaitMs;
   for (long left = kHangUpWaitMs; left > 0 && !requests_.endingSignal();
        left = deadline - MonotonicMs()) {
@@ -89,8 +90,9 @@ void Console::Present() {
     // The first clear: what the terminal shows goes up into its scrollback, all of it when
     // where its cursor stood is not known.
     takeoverDue_ = false;
-    device_->renderer.ScrollOut(startRow_ > 0 ? std::min(startRow_, device_->renderer.rows()) : device_->renderer.rows(),
-                        out);
+    device_->renderer.ScrollOut(
+        startRow_ > 0 ? std::min(startRow_, device_->renderer.rows()) : device_->renderer.rows(),
+        out);
     device_->renderer.Redraw(screen_, out);
   } else if (screen_.state().cursorHidden) {
     device_->renderer.Present(screen_, out);

@@ -46,9 +46,9 @@ TEST(Requests, BreakAndPauseFollowTheirRules) {
       {"a signal after the break key names itself",
        [](Requests& r) {
          r.RecordBreakKey();
-         r.RecordSignal(SIGHUP);
+         r.RecordSignal(SIGINT);
        },
-       false, SIGHUP},
+       false, SIGINT},
   };
   for (const Case& c : cases) {
     Requests r;

@@ -1,4 +1,4 @@
-// The one place where a failed system call becomes an error code.
+// The one place where a failed system call becomes an error code, on each host.
 //
 // Each operation has its own row for "any other reason"; everything else is common: a missing
 // name is 53 when its folder exists and 76 when a folder on the way does not (the folder
@@ -18,7 +18,10 @@ enum class FileOp {
   kFolder,         // resolving a folder on the way to a name
 };
 
+// A failed call's errno (host_errors.cc, on Unix).
 int CodeForErrno(FileOp op, int error);
+// A failed call's GetLastError (host_errors_windows.cc, on Windows).
+int CodeForWindowsError(FileOp op, unsigned long error);
 
 }  // namespace drospikr
 

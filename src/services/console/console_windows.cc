@@ -1,0 +1,520 @@
+// The console's device on Windows: the process's console screen buffer and its input.
+//
+// The screen is written as cells (WriteConsoleOutputW) into the current screen buffer, whose
+// size is left as the user has it. Until the program first clears the screen, the model's
+// top-left cell is the window's; at that clear the screen moves to a fresh window's worth of
+// rows below everything written so far, so earlier output stays above it. Keys are read on a
+// thread of their own, which blocks in ReadConsoleInputW: some consoles (Wine's on a terminal)
+// hand over keys only to a reader that waits. Ctrl+Break and the close, log-off and shut-down
+// events come to the control handler; a Ctrl+C event (sent by another program: typed, Ctrl+C
+// is a key) is a break as SIGINT is on Unix.
+#include <windows.h>
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "services/console/console.h"
+#include "services/console/renderer.h"
+#include "services/console/windows_keys.h"
+
+namespace drospikr {
+
+namespace {
+
+// The signal numbers of Unix, so that the exit status reads the same: 128 + N.
+constexpr int kHangUpSignal = 1, kInterruptSignal = 2;
+constexpr DWORD kTickMs = 10;
+// A wait checks again this often even when nothing woke it.
+constexpr DWORD kWaitMs = 100;
+// Keys beyond this many waiting are dropped, as a full keyboard buffer did.
+constexpr size_t kMostQueued = 1024;
+
+// What the control handler and a crash need, set while the console is taken over.
+struct Shared {
+  Requests* requests = nullptr;
+  HANDLE wake = nullptr;
+  HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
+  DWORD inMode = 0;
+  bool inModeSaved = false;
+  CONSOLE_CURSOR_INFO cursor{};
+  bool cursorSaved = false;
+};
+Shared shared;
+
+BOOL WINAPI OnControl(DWORD event) {
+  Requests* requests = shared.requests;
+  if (!requests) return FALSE;
+  switch (event) {
+    case CTRL_BREAK_EVENT:
+      requests->RecordBreakKey();
+      break;
+    case CTRL_C_EVENT:
+      requests->RecordSignal(kInterruptSignal);
+      break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      requests->RecordSignal(kHangUpSignal);
+      SetEvent(shared.wake);
+      // Returning would end the process at once: the run ends it instead, within the
+      // seconds Windows allows.
+      Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+  SetEvent(shared.wake);
+  return TRUE;
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+  GiveBackTerminalAtOnce();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+}
+
+HANDLE OpenDevice(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+std::string SystemMessage(DWORD error) {
+  char text[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) --n;
+  return n ? std::string(text, n) : "error " + std::to_string(error);
+}
+
+void WriteAllTo(HANDLE handle, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    DWORD n = 0;
+    if (!WriteFile(handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
+                   nullptr) ||
+        n == 0) {
+      return;  // a standard output that went away is no reason to stop
+    }
+    done += n;
+  }
+}
+
+}  // namespace
+
+struct Console::Device {
+  explicit Device(Requests& r) : requests(r) {}
+
+  Requests& requests;
+  HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
+  bool ownIn = false, ownOut = false;  // opened here (CONIN$, CONOUT$), closed here
+  HANDLE wake = nullptr;               // set by every key, control event and input byte
+  HANDLE timer = nullptr;
+  HANDLE reader = nullptr;
+  volatile LONG stopping = 0;
+  bool hasScreen = false;
+  bool modeSet = false;
+  SHORT top = 0, left = 0;  // the buffer cell of the screen's top-left corner
+  bool cursorHidden = false;
+
+  std::mutex lock;  // guards what the readers hand over
+  std::deque<std::string> keys;
+  uint64_t keyDowns = 0;
+
+  // Redirected standard input, read one byte at a time when a key check asks for one.
+  HANDLE byteReader = nullptr;
+  HANDLE wantByte = nullptr;
+  std::deque<char> bytes;
+  bool asked = false;  // a byte is asked for and not yet read
+  bool inputEnded = false;
+
+  static DWORD WINAPI ReadKeys(void* self);
+  static DWORD WINAPI ReadBytes(void* self);
+  static void CALLBACK Tick(void* self, BOOLEAN);
+  uint64_t KeyDownsNow() {
+    std::lock_guard<std::mutex> hold(lock);
+    return keyDowns;
+  }
+  // Writes screen rows `first` to `last` (from 1); false when the console is gone.
+  bool DrawRows(const Screen& screen, int first, int last);
+  // Moves the screen below everything written so far, at the top of the window.
+  void PlaceBelowOutput();
+  void Leave(const Screen& screen);
+};
+
+DWORD WINAPI Console::Device::ReadKeys(void* self) {
+  Device& d = *static_cast<Device*>(self);
+  INPUT_RECORD records[32];
+  std::vector<Key> keys;
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadConsoleInputW(d.in, records, 32, &n)) {
+      if (!d.stopping) d.requests.RecordTerminalGone();
+      SetEvent(d.wake);
+      return 0;
+    }
+    if (d.stopping) return 0;
+    for (DWORD i = 0; i < n; ++i) {
+      if (records[i].EventType != KEY_EVENT) continue;
+      const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
+      ConsoleKeyEvent event;
+      event.down = k.bKeyDown;
+      event.repeat = k.wRepeatCount;
+      event.virtualKey = k.wVirtualKeyCode;
+      event.scanCode = k.wVirtualScanCode;
+      event.character = static_cast<char16_t>(k.uChar.UnicodeChar);
+      event.controlState = k.dwControlKeyState;
+      keys.clear();
+      bool down = TranslateKeyEvent(event, keys);
+      std::lock_guard<std::mutex> hold(d.lock);
+      d.keyDowns += down;
+      for (Key& key : keys) {
+        if (key.kind == Key::kBreakRequest) {
+          d.requests.RecordBreakKey();
+        } else if (key.kind == Key::kPauseRequest) {
+          d.requests.RecordPauseKey();
+        } else if (!d.requests.EndPause() && d.keys.size() < kMostQueued) {
+          d.keys.push_back(std::move(key.text));
+        }
+      }
+    }
+    SetEvent(d.wake);
+  }
+}
+
+DWORD WINAPI Console::Device::ReadBytes(void* self) {
+  Device& d = *static_cast<Device*>(self);
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  for (;;) {
+    WaitForSingleObject(d.wantByte, INFINITE);
+    char byte;
+    DWORD n = 0;
+    bool got = ReadFile(input, &byte, 1, &n, nullptr) && n == 1;
+    {
+      std::lock_guard<std::mutex> hold(d.lock);
+      d.asked = false;
+      if (got) {
+        d.bytes.push_back(byte);
+      } else {
+        d.inputEnded = true;
+      }
+    }
+    SetEvent(d.wake);
+    if (!got) return 0;
+  }
+}
+
+void CALLBACK Console::Device::Tick(void* self, BOOLEAN) {
+  static_cast<Device*>(self)->requests.RecordTick();
+}
+
+bool Console::Device::DrawRows(const Screen& screen, int first, int last) {
+  std::vector<CHAR_INFO> cells(static_cast<size_t>(last - first + 1) * kColumns);
+  size_t at = 0;
+  for (int row = first; row <= last; ++row) {
+    for (int column = 1; column <= kColumns; ++column, ++at) {
+      const Cell& cell = screen.At(row, column);
+      uint8_t c = cell.character;
+      cells[at].Char.UnicodeChar = c >= 32 && c <= 126 ? c : L'?';
+      // The PC's colour numbers are the console's; the console has no blinking.
+      cells[at].Attributes = cell.attribute & 0x7F;
+    }
+  }
+  SMALL_RECT region{left, static_cast<SHORT>(top + first - 1),
+                    static_cast<SHORT>(left + kColumns - 1), static_cast<SHORT>(top + last - 1)};
+  return WriteConsoleOutputW(out, cells.data(),
+                             COORD{kColumns, static_cast<SHORT>(last - first + 1)}, COORD{0, 0},
+                             &region);
+}
+
+void Console::Device::PlaceBelowOutput() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(out, &info)) return;
+  const SMALL_RECT& window = info.srWindow;
+  int height = window.Bottom - window.Top + 1;
+  int rows = std::max(height, kRows);
+  int first = info.dwCursorPosition.Y + (info.dwCursorPosition.X > 0 ? 1 : 0);
+  // Too near the buffer's end: its oldest rows go, as a terminal's scrollback loses its oldest.
+  if (int over = first + rows - info.dwSize.Y; over > 0) {
+    SMALL_RECT moved{0, static_cast<SHORT>(std::min<int>(over, info.dwSize.Y - 1)),
+                     static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)};
+    CHAR_INFO blank;
+    blank.Char.UnicodeChar = L' ';
+    blank.Attributes = info.wAttributes;
+    ScrollConsoleScreenBufferW(out, &moved, nullptr, COORD{0, 0}, &blank);
+    first = std::max(0, first - over);
+  }
+  SMALL_RECT shown{window.Left, static_cast<SHORT>(first), window.Right,
+                   static_cast<SHORT>(first + height - 1)};
+  SetConsoleWindowInfo(out, TRUE, &shown);
+  top = static_cast<SHORT>(first);
+  left = window.Left;
+}
+
+void Console::Device::Leave(const Screen& screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (cursorHidden && GetConsoleScreenBufferInfo(out, &info)) {
+    // The cursor on a clean line below everything written.
+    int row = top + Renderer::EndRow(screen) - 1;
+    if (row < info.dwSize.Y) {
+      SetConsoleCursorPosition(out, COORD{left, static_cast<SHORT>(row)});
+    } else {
+      SetConsoleCursorPosition(out, COORD{left, static_cast<SHORT>(info.dwSize.Y - 1)});
+      DWORD n;
+      WriteConsoleW(out, L"\n", 1, &n, nullptr);
+    }
+  }
+  if (shared.cursorSaved) SetConsoleCursorInfo(out, &shared.cursor);
+  cursorHidden = false;
+}
+
+std::string TerminalRefusal() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  bool own = false;
+  if (!IsConsole(out)) {
+    out = OpenDevice(L"CONOUT$");
+    own = true;
+  }
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  bool known = out != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(out, &info);
+  if (own && out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  if (!known) return "";  // no console at all: the model alone
+  int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  if (columns >= kColumns && rows >= kRows - 1) return "";
+  return "drospikr: needs a terminal of at least 80x24 (this one is " + std::to_string(columns) +
+         "x" + std::to_string(rows) + ")";
+}
+
+void GiveBackTerminalAtOnce() {
+  if (shared.inModeSaved) SetConsoleMode(shared.in, shared.inMode);
+  if (shared.cursorSaved) SetConsoleCursorInfo(shared.out, &shared.cursor);
+}
+
+Console::Console() : device_(std::make_unique<Device>(requests_)) {}
+
+Console::~Console() { CloseConsole(); }
+
+bool Console::HasScreen() const { return device_->hasScreen; }
+
+void Console::DiscardKeys() {
+  std::lock_guard<std::mutex> hold(device_->lock);
+  device_->keys.clear();
+}
+
+bool Console::OpenConsole(std::string& error) {
+  if (open_) return true;
+  Device& d = *device_;
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE);
+  stdinIsConsole_ = IsConsole(in);
+  stdoutIsConsole_ = IsConsole(out);
+  d.in = stdinIsConsole_ ? in : OpenDevice(L"CONIN$");
+  d.ownIn = !stdinIsConsole_ && d.in != INVALID_HANDLE_VALUE;
+  d.out = stdoutIsConsole_ ? out : OpenDevice(L"CONOUT$");
+  d.ownOut = !stdoutIsConsole_ && d.out != INVALID_HANDLE_VALUE;
+  if (!IsConsole(d.in)) d.in = INVALID_HANDLE_VALUE;
+  d.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!d.wake) {
+    error = "cannot make the wake-up event: " + SystemMessage(GetLastError());
+    return false;
+  }
+  shared.requests = &requests_;
+  shared.wake = d.wake;
+  shared.in = d.in;
+  shared.out = d.out;
+
+  int row = 1, column = 1;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (d.out != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(d.out, &info)) {
+    d.hasScreen = true;
+    d.top = info.srWindow.Top;
+    d.left = info.srWindow.Left;
+    row = info.dwCursorPosition.Y - info.srWindow.Top + 1;
+    column = info.dwCursorPosition.X - info.srWindow.Left + 1;
+    startRow_ = row;
+    shared.cursorSaved = GetConsoleCursorInfo(d.out, &shared.cursor);
+  }
+  if (d.in != INVALID_HANDLE_VALUE && GetConsoleMode(d.in, &shared.inMode)) {
+    // Keys as they are pressed: no line editing, no echo, and Ctrl+C a key like any other.
+    DWORD raw = shared.inMode & ~(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+    if (!SetConsoleMode(d.in, raw)) {
+      error = "cannot set the console's input mode: " + SystemMessage(GetLastError());
+      CloseHandle(d.wake);
+      d.wake = nullptr;
+      return false;
+    }
+    shared.inModeSaved = d.modeSet = true;
+  }
+  SetConsoleCtrlHandler(OnControl, TRUE);
+  SetUnhandledExceptionFilter(OnCrash);
+  if (d.in != INVALID_HANDLE_VALUE) {
+    d.reader = CreateThread(nullptr, 0, Device::ReadKeys, &d, 0, nullptr);
+  }
+  CreateTimerQueueTimer(&d.timer, nullptr, Device::Tick, &d, kTickMs, kTickMs, WT_EXECUTEDEFAULT);
+  open_ = true;
+  screen_ = Screen(std::clamp(row, 1, kRows), std::clamp(column, 1, kColumns));
+  return true;
+}
+
+void Console::CloseConsole() {
+  if (!open_) return;
+  open_ = false;
+  Device& d = *device_;
+  Present();
+  if (d.hasScreen) d.Leave(screen_);
+  if (d.timer) DeleteTimerQueueTimer(nullptr, d.timer, INVALID_HANDLE_VALUE);
+  d.timer = nullptr;
+  if (d.reader) {
+    // A key event of nothing ends the reader's wait; a reader that still waits is left.
+    InterlockedExchange(&d.stopping, 1);
+    INPUT_RECORD nothing{};
+    nothing.EventType = KEY_EVENT;
+    DWORD n;
+    WriteConsoleInputW(d.in, &nothing, 1, &n);
+    WaitForSingleObject(d.reader, 200);
+    CloseHandle(d.reader);
+    d.reader = nullptr;
+  }
+  if (d.modeSet) SetConsoleMode(d.in, shared.inMode);
+  d.modeSet = shared.inModeSaved = false;
+  SetConsoleCtrlHandler(OnControl, FALSE);
+  if (d.ownIn) CloseHandle(d.in);
+  if (d.ownOut) CloseHandle(d.out);
+  d.ownIn = d.ownOut = d.hasScreen = false;
+  d.in = d.out = INVALID_HANDLE_VALUE;
+  shared.requests = nullptr;
+}
+
+void Console::Present() {
+  Device& d = *device_;
+  if (!redirected_.empty()) WriteAllTo(GetStdHandle(STD_OUTPUT_HANDLE), redirected_.Take());
+  if (!d.hasScreen) {
+    screen_.ClearChanges();
+    return;
+  }
+  // Hidden before anything is drawn, so that no update shows it.
+  if (screen_.state().cursorHidden && !d.cursorHidden) {
+    CONSOLE_CURSOR_INFO hidden = shared.cursor;
+    if (!shared.cursorSaved) hidden.dwSize = 25;
+    hidden.bVisible = FALSE;
+    SetConsoleCursorInfo(d.out, &hidden);
+    d.cursorHidden = true;
+  }
+  bool drawn = true;
+  if (!pending_.empty()) {
+    // Before the first clear, plain text goes where the console's own cursor stands.
+    std::wstring text(pending_.begin(), pending_.end());
+    DWORD n;
+    drawn = WriteConsoleW(d.out, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+    pending_.clear();
+  }
+  if (takeoverDue_) {
+    takeoverDue_ = false;
+    d.PlaceBelowOutput();
+    drawn = d.DrawRows(screen_, 1, kRows) && drawn;
+  } else if (screen_.state().cursorHidden && !screen_.changes().empty()) {
+    int first = kRows, last = 1;
+    for (uint16_t index : screen_.changes()) {
+      int row = index / kColumns + 1;
+      first = std::min(first, row);
+      last = std::max(last, row);
+    }
+    drawn = d.DrawRows(screen_, first, last) && drawn;
+  }
+  screen_.ClearChanges();
+  // A console that cannot be written to is gone: the run ends as EndProgram does.
+  if (!drawn && !requests_.endingSignal()) {
+    d.hasScreen = false;
+    requests_.RecordTerminalGone();
+  }
+}
+
+Request Console::DrawOrStopThenTakeRequest() {
+  if (requests_.TakeTick()) Present();
+  if (requests_.paused()) {
+    Wait([this] { return !requests_.paused(); });
+  }
+  if (requests_.terminalGone()) return {Request::kEnd, 0};
+  if (std::optional<int> signal = requests_.TakeBreak()) return {Request::kBreak, *signal};
+  return {};
+}
+
+template <typename Done>
+void Console::Wait(Done done, int) {
+  for (;;) {
+    if (done() || requests_.terminalGone()) break;
+    Present();
+    if (requests_.terminalGone()) break;  // that write found it gone
+    WaitForSingleObject(device_->wake, kWaitMs);
+  }
+  Present();
+}
+
+std::string Console::PollKey() {
+  Device& d = *device_;
+  if (stdinIsConsole_) {
+    std::lock_guard<std::mutex> hold(d.lock);
+    if (d.keys.empty()) return "";
+    std::string key = std::move(d.keys.front());
+    d.keys.pop_front();
+    return key;
+  }
+  // Redirected input: the next byte, waited for; the break key and the control events are
+  // seen all the while, and leave the statement to the check that acts on them.
+  if (!d.byteReader) {
+    d.wantByte = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    d.byteReader = CreateThread(nullptr, 0, Device::ReadBytes, &d, 0, nullptr);
+  }
+  {
+    std::lock_guard<std::mutex> hold(d.lock);
+    if (d.bytes.empty() && !d.inputEnded && !d.asked) {
+      d.asked = true;
+      SetEvent(d.wantByte);
+    }
+  }
+  bool ended = false;
+  char byte = 0;
+  bool got = false;
+  Wait([&] {
+    std::lock_guard<std::mutex> hold(d.lock);
+    if (!d.bytes.empty()) {
+      byte = d.bytes.front();
+      d.bytes.pop_front();
+      got = true;
+    }
+    ended = d.bytes.empty() && d.inputEnded;
+    return got || ended || requests_.breakPending();
+  });
+  if (got) return std::string(1, byte);
+  if (ended) throw InputEnded{};
+  return "";
+}
+
+void Console::WaitForKey() {
+  if (device_->in == INVALID_HANDLE_VALUE) {
+    Present();
+    return;  // no console: nothing could end the wait
+  }
+  uint64_t before = device_->KeyDownsNow();
+  Wait([&] { return device_->KeyDownsNow() != before || requests_.breakPending(); });
+}
+
+void Console::ReadKey() {
+  Device& d = *device_;
+  if (d.in == INVALID_HANDLE_VALUE) {
+    Present();
+    return;
+  }
+  Wait([&] {
+    std::lock_guard<std::mutex> hold(d.lock);
+    return !d.keys.empty() || requests_.breakPending();
+  });
+  std::lock_guard<std::mutex> hold(d.lock);
+  if (!d.keys.empty()) d.keys.pop_front();
+}
+
+}  // namespace drospikr

@@ -1,0 +1,68 @@
+// The file operations on Windows (their contract is in files.h).
+//
+// Every name is formed into a full name below the start folder's root and handed to the
+// wide-character calls as an extended-length path (\\?\), so no length limit or current folder
+// of the process applies. The file system matches names without regard to case itself: no
+// folder is ever listed. A file is opened with every kind of sharing, so the game can go on
+// writing its own files; MoveFileExW without flags never replaces anything.
+#ifndef DROSPIKR_SERVICES_FILES_FILES_WINDOWS_H_
+#define DROSPIKR_SERVICES_FILES_FILES_WINDOWS_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/files/full_name.h"
+#include "services/raised.h"
+
+namespace drospikr {
+
+class Files {
+ public:
+  static std::unique_ptr<Files> Open(const std::string& startFolder, std::string& error);
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+  ~Files();
+
+  Status OpenForInput(std::string_view name, int fileNumber);
+  Status CloseFile(int fileNumber);
+  Status CloseAll();
+  Status RenameFile(std::string_view oldName, std::string_view newName);
+  Status MakeDirectory(std::string_view name);
+
+  size_t openCount() const;
+
+ private:
+  struct OpenFile {
+    int number = 0;  // 0: a free slot
+    void* handle = nullptr;
+    std::string key;  // the full name: the same file names the same key
+  };
+  // A name formed: the code it raises, its full name and its path for the calls.
+  struct Named {
+    int code = 0;
+    FullName full;
+    std::wstring path;
+  };
+
+  Files(std::wstring root, std::vector<std::string> startPath);
+  void Form(std::string_view name, Named& out) const;
+  // `components` below the root as an extended-length path.
+  std::wstring PathOf(const std::vector<std::string>& components) const;
+  Status Check(const Named& name) const;
+  OpenFile* FindOpen(int fileNumber);
+
+  std::wstring root_;                   // "\\?\Z:" or "\\?\UNC\server\share"
+  std::vector<std::string> startPath_;  // the start folder's components below the root
+  std::vector<OpenFile> open_;
+  Named from_, to_;  // kept for their room
+};
+
+// UTF-8 and the wide characters of the Windows calls.
+std::wstring Widen(std::string_view text);
+std::string Narrow(std::wstring_view text);
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_SERVICES_FILES_FILES_WINDOWS_H_

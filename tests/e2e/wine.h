@@ -1,0 +1,82 @@
+// Where Wine's console on a terminal differs from the Windows console the Windows program is
+// made for. That program is tested here under Wine (DROSPIKR_RUNNER names it); a check that
+// meets one of these differences is not made there, and the test says which in its output.
+// This is the one list of them.
+#ifndef DROSPIKR_TESTS_E2E_WINE_H_
+#define DROSPIKR_TESTS_E2E_WINE_H_
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "e2e/terminal_session.h"
+
+namespace drospikr::e2e {
+
+enum class WineDifference {
+  kTypedAhead,
+  kBlackBackground,
+  kQuitKey,
+  kCtrlC,
+  kShellLines,
+  kClosedTerminal,
+  kSignals,
+};
+
+struct WineNote {
+  WineDifference which;
+  const char* what;
+};
+
+inline constexpr WineNote kWineDifferences[] = {
+    {WineDifference::kTypedAhead,
+     "Wine's console reads the terminal only while a read of the console waits: keys typed "
+     "before the start reach the program some moments into the run, not at its first key check"},
+    {WineDifference::kBlackBackground,
+     "Wine draws the black background (colour 0) as the terminal's default background"},
+    {WineDifference::kQuitKey,
+     "the terminal keeps its signal keys under Wine: Ctrl+\\ is SIGQUIT to Wine, which ends it, "
+     "and never reaches the program as a key"},
+    {WineDifference::kCtrlC,
+     "the terminal keeps its signal keys under Wine: a typed Ctrl+C reaches the program as the "
+     "console's Ctrl+C event, not as a key"},
+    {WineDifference::kShellLines,
+     "Wine's console starts as an empty buffer laid over the terminal, its cursor at the top "
+     "left: what the terminal showed before is drawn over, not kept above the screen"},
+    {WineDifference::kClosedTerminal,
+     "a closed terminal is SIGHUP to Wine, which ends it: the console's close event never "
+     "reaches the program"},
+    {WineDifference::kSignals,
+     "Unix signals go to Wine, not to the program: SIGTERM, SIGINT and the job-control signals "
+     "end or stop Wine itself"},
+};
+
+inline bool UnderWine() {
+  return std::string_view(ProgramRunner()).find("wine") != std::string_view::npos;
+}
+
+inline const char* WineDifferenceText(WineDifference which) {
+  for (const WineNote& note : kWineDifferences) {
+    if (note.which == which) return note.what;
+  }
+  return "";
+}
+
+// True where the check can be made: everywhere but under Wine, where it says why it is not.
+inline bool CheckedHere(WineDifference which) {
+  if (!UnderWine()) return true;
+  std::printf("not checked under Wine: %s\n", WineDifferenceText(which));
+  return false;
+}
+
+}  // namespace drospikr::e2e
+
+#define SKIP_UNDER_WINE(which)                                                              \
+  do {                                                                                      \
+    if (::drospikr::e2e::UnderWine()) {                                                     \
+      GTEST_SKIP() << "skipped under Wine: " << ::drospikr::e2e::WineDifferenceText(which); \
+    }                                                                                       \
+  } while (false)
+
+#endif  // DROSPIKR_TESTS_E2E_WINE_H_
