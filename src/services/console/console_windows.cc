@@ -116,6 +116,7 @@ struct Console::Device {
   HANDLE timer = nullptr;
   HANDLE reader = nullptr;
   volatile LONG stopping = 0;
+  bool readerLeft = false;  // still reading at the end: it may touch this until the process ends
   bool hasScreen = false;
   bool modeSet = false;
   SHORT top = 0, left = 0;  // the buffer cell of the screen's top-left corner
@@ -297,7 +298,12 @@ void GiveBackTerminalAtOnce() {
 
 Console::Console() : device_(std::make_unique<Device>(requests_)) {}
 
-Console::~Console() { CloseConsole(); }
+Console::~Console() {
+  CloseConsole();
+  // A reader that still waits, for a key or a byte of redirected input, keeps its device: the
+  // process ends around it.
+  if (device_->readerLeft || device_->byteReader) (void)device_.release();
+}
 
 bool Console::HasScreen() const { return device_->hasScreen; }
 
@@ -375,7 +381,7 @@ void Console::CloseConsole() {
     nothing.EventType = KEY_EVENT;
     DWORD n;
     WriteConsoleInputW(d.in, &nothing, 1, &n);
-    WaitForSingleObject(d.reader, 200);
+    d.readerLeft = WaitForSingleObject(d.reader, 200) != WAIT_OBJECT_0;
     CloseHandle(d.reader);
     d.reader = nullptr;
   }
@@ -407,7 +413,8 @@ void Console::Present() {
   bool drawn = true;
   if (!pending_.empty()) {
     // Before the first clear, plain text goes where the console's own cursor stands.
-    std::wstring text(pending_.begin(), pending_.end());
+    std::wstring text;
+    for (char c : pending_) text += static_cast<wchar_t>(static_cast<unsigned char>(c));
     DWORD n;
     drawn = WriteConsoleW(d.out, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
     pending_.clear();
