@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "e2e/terminal_session.h"
@@ -37,21 +38,34 @@ struct DelayedRun {
 
 TEST(Races, ASpellingMadeWhileItsRenameIsHeldSendsTheFileBack) {
   SKIP_WITHOUT_STRACE();
-  DelayedRun run(5, "delay_enter=1000000:when=5");  // the fifth rename waits a second
-  const TempFolder& t = run.t;
-  TerminalSession s(run.options);
-  ASSERT_TRUE(s.WaitUntil([&] { return t.Exists("pics/001/shot004.bmp"); }));
-  // By now the probe of shot005.bmp's destination is long past and its rename held; made
-  // before that probe, the other spelling would only have sent the file one folder on.
-  usleep(300 * 1000);
-  t.File("pics/001/SHOT005.BMP", "someone else's");
-  ASSERT_TRUE(s.WaitUntil([&] { return AnyRowStartsWith(s, "File already exists in line"); }));
-  s.Send("x");
-  EXPECT_EQ(s.WaitForExit(), 1);
-  EXPECT_EQ(t.Read("shot005.bmp"), "picture 5");  // moved back
-  EXPECT_EQ(t.Read("pics/001/SHOT005.BMP"), "someone else's");
-  EXPECT_FALSE(t.Exists("pics/001/shot005.bmp"));
-  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(t.Exists("pics/001/" + ShotName(i))) << i;
+  struct Case {
+    const char* what;
+    int held;  // the file whose rename waits a second
+  } cases[] = {
+      {"a folder checked by a fresh listing", 5},
+      {"a watched folder, whose names answered the probe", 12},
+  };
+  for (const Case& c : cases) {
+    DelayedRun run(c.held, "delay_enter=1000000:when=" + std::to_string(c.held));
+    const TempFolder& t = run.t;
+    TerminalSession s(run.options);
+    ASSERT_TRUE(s.WaitUntil([&] { return t.Exists("pics/001/" + ShotName(c.held - 1)); }))
+        << c.what;
+    // By now the probe of the held file's destination is long past and its rename held; made
+    // before that probe, the other spelling would only have sent the file one folder on.
+    usleep(300 * 1000);
+    char other[16];
+    std::snprintf(other, sizeof other, "SHOT%03d.BMP", c.held);
+    t.File(std::string("pics/001/") + other, "someone else's");
+    ASSERT_TRUE(s.WaitUntil([&] { return AnyRowStartsWith(s, "File already exists in line"); }))
+        << c.what;
+    s.Send("x");
+    EXPECT_EQ(s.WaitForExit(), 1) << c.what;
+    EXPECT_EQ(t.Read(ShotName(c.held)), "picture " + std::to_string(c.held)) << c.what;
+    EXPECT_EQ(t.Read(std::string("pics/001/") + other), "someone else's") << c.what;
+    EXPECT_FALSE(t.Exists("pics/001/" + ShotName(c.held))) << c.what;
+    for (int i = 1; i < c.held; ++i) EXPECT_TRUE(t.Exists("pics/001/" + ShotName(i))) << i;
+  }
 }
 
 TEST(Races, AFolderMountedOverDuringAPauseIsSeenAtOnce) {

@@ -242,6 +242,10 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
   if (FindOpen(fileNumber)) return Raise(kFileAlreadyOpen);
 
   if (n.parts.empty()) return Raise(kPathFileAccessError);  // the start folder itself
+  // A watched folder whose reports were just read knows its names: a missing one costs no call.
+  if (folders_.KnownMissing(n.base, std::span(n.parts).first(n.parts.size() - 1), n.parts.back())) {
+    return Raise(kFileNotFound);
+  }
   // As written, one call; only a name missing so looks for its folder and another spelling.
   int fd = OpenForReading(BaseFd(n.base), n.path.c_str());
   if (fd < 0) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "services/error_codes.h"
 #include "services/files/full_name.h"
@@ -24,6 +25,15 @@ constexpr int kAsksBeforeKeeping = 8;
 // A folder whose first read of entries brings this much (some 500 names) is big: worth
 // keeping from its first scan on.
 constexpr size_t kBigListingBytes = 16 * 1024;
+// Reports read this recently, by the look after a move, count as all there are: within one
+// batch that look comes some microseconds before the next file's probe; a wait is longer.
+constexpr int64_t kFreshNs = 2'000'000;
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // A name with no letter has no other spelling: no scan can find one.
 bool HasLetters(std::string_view name) {
@@ -483,7 +493,10 @@ bool FolderCache::TakenBeside(FolderRef& folder, std::string_view name, int& cod
   int arrivals = folder.base_ >= 0 ? ++arrivals_[folder.key_] : 1;
   if (f->kept && f->wd >= 0) {
     bool conflict = Refresh(f->wd, name);
-    if (f->kept && f->names) return conflict;
+    if (f->kept && f->names) {
+      readAtNs_ = NowNs();
+      return conflict;
+    }
     // The reports were lost, or did not cover the folder: look at it afresh.
   } else if (f->kept && f->names) {
     // Kept without watches: its first few arrivals are checked by a fresh listing, which
@@ -521,6 +534,28 @@ bool FolderCache::TakenBeside(FolderRef& folder, std::string_view name, int& cod
 bool FolderCache::KnownTaken(const FolderRef& folder, std::string_view name) const {
   const std::shared_ptr<Folder>& f = folder.folder_;
   return f && f->kept && f->names && f->names->Find(name);
+}
+
+bool FolderCache::KnownMissing(int base, std::span<const std::string> path, std::string_view name) {
+  // Only the probe that follows a move, as the next file of a batch does, goes without
+  // reading: the look after that move read every report a moment ago.
+  if (readAtNs_ < 0 || NowNs() - readAtNs_ > kFreshNs) return false;
+  const Folder* folder = nullptr;
+  if (path.empty()) {
+    folder = bases_[static_cast<size_t>(base)].kept.get();
+  } else {
+    askedKey_.clear();
+    AppendKey(askedKey_, base, path);
+    if (auto kept = paths_.find(askedKey_); kept != paths_.end()) {
+      folder = kept->second.folder.get();
+    }
+  }
+  if (!folder || !folder->kept || folder->wd < 0 || !folder->names ||
+      folder->names->Contains(name) || folder->names->HasOtherSpelling(name)) {
+    return false;
+  }
+  readAtNs_ = -1;
+  return true;
 }
 
 void FolderCache::Added(FolderRef& folder, std::string_view name) {

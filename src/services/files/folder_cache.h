@@ -93,6 +93,12 @@ class FolderCache {
   // True when `folder` is kept and its names hold `name` in some spelling: taken, as known
   // without asking the file system.
   bool KnownTaken(const FolderRef& folder, std::string_view name) const;
+  // True when the folder `path` below `base` is kept and watched, the look after the last move
+  // read the kernel's reports moments ago and no such answer was given since, and its names
+  // hold no spelling of `name`: missing, as known without asking the file system or resolving
+  // anything. A rename onto the name still refuses one made since, and the look after it sees
+  // any other spelling.
+  bool KnownMissing(int base, std::span<const std::string> path, std::string_view name);
   // After `name` was renamed or made in `folder` by this program: true when another spelling
   // of it is there beside it, so that the folder held the name first.
   bool TakenBeside(FolderRef& folder, std::string_view name, int& code);
@@ -164,6 +170,8 @@ class FolderCache {
   std::unordered_map<std::string, int> arrivals_;             // TakenBeside's, by path
   uint64_t clock_ = 0;
   int scans_ = 0;
+  int64_t readAtNs_ = -1;  // when the look after a move took every report (monotonic clock)
+  std::string askedKey_;   // KnownMissing's key, kept for its room
   // For scans and events; left unfilled, so that only the pages a read uses are ever touched.
   static constexpr size_t kBufferBytes = 64 * 1024;
   std::unique_ptr<char[]> buffer_;
