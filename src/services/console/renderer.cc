@@ -46,19 +46,54 @@ void Renderer::Draw(const Screen& screen, int index, std::string& out) {
   Cell& shown = shown_[index];
   if (valid_ && shown == cell) return;
   MoveTo(row, column, out);
-  if (cell.attribute != attribute_) {
-    int a = cell.attribute;
-    out += "\x1b[0;";
-    out += std::to_string(SgrForeground(a & 15));
-    out += ';';
-    out += std::to_string(40 + SgrForeground((a >> 4) & 7) - 30);  // background always set
-    out += (a & 0x80) ? ";5m" : "m";
-    attribute_ = a;
-  }
-  out += (cell.character >= 32 && cell.character <= 126) ? static_cast<char>(cell.character) : '?';
+  Put(cell, out);
   shown = cell;
   // After the last column the terminal's cursor waits to wrap: its place is unknown.
   if (++column_ > columns_) row_ = column_ = -1;
+}
+
+void Renderer::Put(Cell cell, std::string& out) {
+  if (cell.attribute != attribute_) {
+    int a = cell.attribute;
+    int foreground = SgrForeground(a & 15);
+    int background = SgrForeground((a >> 4) & 7) + 10;  // always set
+    char sgr[] = {'\x1b',
+                  '[',
+                  '0',
+                  ';',
+                  static_cast<char>('0' + foreground / 10),
+                  static_cast<char>('0' + foreground % 10),
+                  ';',
+                  static_cast<char>('0' + background / 10),
+                  static_cast<char>('0' + background % 10),
+                  ';',
+                  '5',
+                  'm'};
+    if (a & 0x80) {
+      out.append(sgr, sizeof sgr);
+    } else {
+      sgr[9] = 'm';
+      out.append(sgr, sizeof sgr - 2);
+    }
+    attribute_ = a;
+  }
+  out += (cell.character >= 32 && cell.character <= 126) ? static_cast<char>(cell.character) : '?';
+}
+
+void Renderer::DrawAll(const Screen& screen, std::string& out) {
+  int rows = std::min(rows_, kRows), columns = std::min(columns_, kColumns);
+  out.reserve(out.size() + static_cast<size_t>(rows * (columns + 16)));
+  for (int row = 1; row <= rows; ++row) {
+    MoveTo(row, 1, out);
+    const size_t first = Screen::Index(row, 1);
+    for (int column = 0; column < columns; ++column) {
+      const Cell& cell = screen.At(row, column + 1);
+      Put(cell, out);
+      shown_[first + static_cast<size_t>(column)] = cell;
+    }
+    column_ += columns;
+    if (column_ > columns_) row_ = column_ = -1;
+  }
 }
 
 void Renderer::Present(const Screen& screen, std::string& out) {
@@ -67,7 +102,7 @@ void Renderer::Present(const Screen& screen, std::string& out) {
     cursorHidden_ = true;
   }
   if (!valid_) {
-    for (int i = 0; i < kCells; ++i) Draw(screen, i, out);
+    DrawAll(screen, out);
     valid_ = true;
     return;
   }

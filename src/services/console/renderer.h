@@ -50,7 +50,11 @@ class Renderer {
 
  private:
   void MoveTo(int row, int column, std::string& out);
+  // The cell's colours, when they are not those sent last, and its character.
+  void Put(Cell cell, std::string& out);
   void Draw(const Screen& screen, int index, std::string& out);
+  // Every cell that fits, row by row: what nothing is known to show yet.
+  void DrawAll(const Screen& screen, std::string& out);
 
   int rows_ = 25, columns_ = 80;
   bool valid_ = false;

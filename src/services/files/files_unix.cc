@@ -153,19 +153,26 @@ const Files::Named& Files::Name(std::string_view name) {
   bool inside = startKnown_ && !name.empty() && !IsAbsolute(name) &&
                 !(name.size() >= 2 && name[1] == ':') && name.find("..") == std::string_view::npos;
   static const std::vector<std::string> kNoFolder;
-  n.code = FormFullName(name, inside ? kNoFolder : startPath_, startKnown_, n.full);
+  // The full name's text is not needed here: the key stands for it.
+  n.code = FormFullName(name, inside ? kNoFolder : startPath_, startKnown_, n.full,
+                        /*formText=*/false);
+  n.wildcard = n.code == 0 && HasWildcardInLastComponent(n.full);
   if (n.code) {
     n.parts.clear();
     n.base = startBase_;
   } else if (inside) {
-    n.parts = n.full.components;
+    n.parts.swap(n.full.components);  // the components are the parts; each keeps its room
     n.base = startBase_;
   } else {
     n.base = BaseOf(n.full.components, n.parts);
   }
   JoinPath(n.parts, n.path);
-  n.key.assign(1, static_cast<char>('0' + n.base));
-  for (char c : n.path) n.key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  n.key.resize(n.path.size() + 1);
+  n.key[0] = static_cast<char>('0' + n.base);
+  for (size_t i = 0; i < n.path.size(); ++i) {
+    char c = n.path[i];
+    n.key[i + 1] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
   return n;
 }
 
@@ -199,7 +206,7 @@ Status Files::Locate(int base, const std::vector<std::string>& parts, Location& 
 }
 
 Status Files::Check(const Named& name) const {
-  if (HasWildcardInLastComponent(name.full)) return Raise(kBadFileName);
+  if (name.wildcard) return Raise(kBadFileName);
   for (const OpenFile& file : open_) {
     if (file.number && file.key == name.key) return Raise(kFileAlreadyOpen);
   }
@@ -236,8 +243,7 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
   if (name.empty()) return Raise(kBadFileNameOrNumber);
   const Named& n = Name(name);
   if (n.code) return Raise(n.code);
-  const FullName& full = n.full;
-  if (HasWildcardInLastComponent(full)) return Raise(kBadFileName);
+  if (n.wildcard) return Raise(kBadFileName);
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
   if (FindOpen(fileNumber)) return Raise(kFileAlreadyOpen);
 

@@ -63,9 +63,10 @@ class Files {
   // A name as the program wrote it, formed and split once.
   struct Named {
     std::string name;
-    int code = 0;  // what forming its full name raised
-    FullName full;
-    int base = -1;                   // the base it is resolved below
+    int code = 0;           // what forming its full name raised
+    FullName full;          // its components, when it lies outside the start folder; no text
+    bool wildcard = false;  // its last component holds "*" or "?"
+    int base = -1;          // the base it is resolved below
     std::vector<std::string> parts;  // its components below that base
     std::string path;                // those joined by "/"
     // The base and the components in upper case: equal for two names exactly when their full

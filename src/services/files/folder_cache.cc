@@ -406,10 +406,9 @@ Status FolderCache::Step(FolderRef& parent, const std::string& component, std::s
 }
 
 bool FolderCache::MatchesCaseItself(const FolderRef& folder) {
-  auto [known, fresh] = caseBlind_.try_emplace(folder.key_, false);
-  if (!fresh) return known->second;
   // The deepest component of the way with a letter in it, looked up with its case changed:
-  // where the same folder answers, the file system matches the case itself.
+  // where the same folder answers, the file system matches the case itself. Folders that
+  // share that component (pics/001, pics/002, ...) share the answer.
   const std::string& way = folder.prefix_;
   size_t start = std::string::npos, end = 0;
   for (size_t at = 0; at < way.size();) {
@@ -419,6 +418,10 @@ bool FolderCache::MatchesCaseItself(const FolderRef& folder) {
     at = slash + 1;
   }
   if (start == std::string::npos) return false;
+  caseKey_.assign(1, static_cast<char>('0' + folder.base_));
+  caseKey_.append(way, 0, end);
+  auto [known, fresh] = caseBlind_.try_emplace(caseKey_, false);
+  if (!fresh) return known->second;
   std::string changed = way.substr(0, end);
   for (size_t i = start; i < end; ++i) {
     char& c = changed[i];

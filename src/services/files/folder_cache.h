@@ -107,8 +107,9 @@ class FolderCache {
   void Removed(FolderRef& folder, std::string_view name);
 
   // True when the folder lies where names are matched without regard to case already (FAT, a
-  // folder with the casefold attribute): found out once for each folder, without writing, by
-  // looking its way up with the case of a component changed. There no scan is needed.
+  // folder with the casefold attribute): found out, without writing, by looking up the deepest
+  // component of its way that has a letter with that letter's case changed, once for each
+  // such component (pics, for every pics/NNN). There no scan is needed.
   bool MatchesCaseItself(const FolderRef& folder);
 
   // Folder scans made so far, and folders kept now: what keeping saves.
@@ -166,7 +167,8 @@ class FolderCache {
   std::unordered_map<int, std::shared_ptr<Folder>> watched_;  // by watch descriptor
   std::unordered_map<std::string, Path> paths_;               // by base and path as written
   std::unordered_map<std::string, int> asked_;                // scans of folders not kept, by path
-  std::unordered_map<std::string, bool> caseBlind_;           // MatchesCaseItself, by path
+  std::unordered_map<std::string, bool> caseBlind_;           // MatchesCaseItself, by the component
+  std::string caseKey_;                                       // its key, kept for its room
   std::unordered_map<std::string, int> arrivals_;             // TakenBeside's, by path
   uint64_t clock_ = 0;
   int scans_ = 0;

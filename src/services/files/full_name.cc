@@ -27,7 +27,7 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 }  // namespace
 
 int FormFullName(std::string_view name, const std::vector<std::string>& currentFolder,
-                 bool currentKnown, FullName& out) {
+                 bool currentKnown, FullName& out, bool formText) {
   char drive = kDrive;
   if (name.size() >= 2 && name[1] == ':') {
     drive = Upper(name[0]);
@@ -71,6 +71,7 @@ int FormFullName(std::string_view name, const std::vector<std::string>& currentF
     put(part);
   }
   components.resize(used);
+  if (!formText) return 0;
 
   size_t length = 3;
   for (const std::string& c : components) length += c.size() + 1;

@@ -24,9 +24,10 @@ constexpr char kDrive = 'C';
 // folder, or nothing known when `currentKnown` is false. Codes: 68 for another drive, or a
 // relative name when the current folder is not known; 64 for a character below 32, one of
 // "+,:;<=>[]| (a drive's colon aside), a component that starts with a dot other than "." and
-// "..", a second dot in a component, or ".." above the root.
+// "..", a second dot in a component, or ".." above the root. `formText` false leaves
+// `out.text` as it was, for a caller that needs the components alone.
 int FormFullName(std::string_view name, const std::vector<std::string>& currentFolder,
-                 bool currentKnown, FullName& out);
+                 bool currentKnown, FullName& out, bool formText = true);
 
 // True when the last component holds "*" or "?".
 bool HasWildcardInLastComponent(const FullName& name);
