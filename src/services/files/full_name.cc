@@ -34,41 +34,51 @@ int FormFullName(std::string_view name, const std::vector<std::string>& currentF
     name.remove_prefix(2);
   }
   if (drive != kDrive) return kDeviceUnavailable;
-  for (char c : name) {
-    if (kForbidden(c)) return kBadFileName;
+  const bool relative = name.empty() || !IsSeparator(name[0]);
+  if (relative && !currentKnown) {
+    for (char c : name) {
+      if (kForbidden(c)) return kBadFileName;
+    }
+    return kDeviceUnavailable;
   }
 
   // The components are written over those of the last name formed into `out`, which keeps
   // their room: forming a name then allocates nothing.
   std::vector<std::string>& components = out.components;
   size_t used = 0;
-  auto put = [&](std::string_view part) {
+  auto put = [&](const char* part, size_t length) {
     if (used < components.size()) {
-      components[used].assign(part);
+      components[used].assign(part, length);
     } else {
-      components.emplace_back(part);
+      components.emplace_back(part, length);
     }
     ++used;
   };
-  if (name.empty() || !IsSeparator(name[0])) {
-    if (!currentKnown) return kDeviceUnavailable;
-    for (const std::string& c : currentFolder) put(c);
+  if (relative) {
+    for (const std::string& c : currentFolder) put(c.data(), c.size());
   }
-  for (size_t start = 0; start <= name.size();) {
-    size_t end = start;
-    while (end < name.size() && !IsSeparator(name[end])) ++end;
-    std::string_view part = name.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
+  // One pass: each character vetted, each component taken at the separator that ends it.
+  const char* text = name.data();
+  size_t start = 0, dots = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !IsSeparator(text[i])) {
+      if (kForbidden(text[i])) return kBadFileName;
+      dots += text[i] == '.';
+      continue;
+    }
+    const char* part = text + start;
+    size_t length = i - start;
+    start = i + 1;
+    size_t partDots = dots;
+    dots = 0;
+    if (length == 0 || (length == 1 && part[0] == '.')) continue;
+    if (length == 2 && part[0] == '.' && part[1] == '.') {
       if (used == 0) return kBadFileName;
       --used;
       continue;
     }
-    size_t dots = 0;
-    for (char c : part) dots += c == '.';
-    if (part[0] == '.' || dots > 1) return kBadFileName;
-    put(part);
+    if (part[0] == '.' || partDots > 1) return kBadFileName;
+    put(part, length);
   }
   components.resize(used);
   if (!formText) return 0;
