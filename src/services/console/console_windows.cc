@@ -18,6 +18,7 @@
 #include "services/console/console.h"
 #include "services/console/renderer.h"
 #include "services/console/windows_keys.h"
+#include "services/windows_text.h"
 
 namespace drospikr {
 
@@ -82,14 +83,6 @@ bool IsConsole(HANDLE handle) {
 HANDLE OpenDevice(const wchar_t* name) {
   return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                      nullptr, OPEN_EXISTING, 0, nullptr);
-}
-
-std::string SystemMessage(DWORD error) {
-  char text[512];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           error, 0, text, sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) --n;
-  return n ? std::string(text, n) : "error " + std::to_string(error);
 }
 
 void WriteAllTo(HANDLE handle, const std::string& bytes) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "file_ops.h"
 #include "services/error_codes.h"
 #include "services/system_calls.h"
 #include "temp_folder.h"
@@ -19,13 +20,6 @@ namespace drospikr {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::unique_ptr<Files> FilesIn(const std::string& folder) {
-  std::string error;
-  auto files = Files::Open(folder, error);
-  EXPECT_TRUE(files) << error;
-  return files;
-}
 
 // Fixture entries ending in "/" are folders, "name -> target" symbolic links, the others files.
 void Build(const TempFolder& t, const std::vector<std::string>& entries) {
@@ -42,8 +36,6 @@ void Build(const TempFolder& t, const std::vector<std::string>& entries) {
     }
   }
 }
-
-using Op = std::function<Status(Files&)>;
 
 struct Case {
   const char* what;
@@ -62,20 +54,6 @@ void RunCases(const std::vector<Case>& cases) {
     EXPECT_EQ(c.op(*files).code(), c.code) << c.what;
     EXPECT_EQ(t.Tree(), c.tree.empty() ? before : c.tree) << c.what;
   }
-}
-
-Op Open(const char* name, int number = 1) {
-  return [=](Files& f) {
-    Status s = f.OpenForInput(name, number);
-    EXPECT_TRUE(f.CloseAll().ok());
-    return s;
-  };
-}
-Op Rename(const char* from, const char* to) {
-  return [=](Files& f) { return f.RenameFile(from, to); };
-}
-Op MakeDir(const char* name) {
-  return [=](Files& f) { return f.MakeDirectory(name); };
 }
 
 TEST(Files, ProbesTellMissingFilesFromMissingFolders) {

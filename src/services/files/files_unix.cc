@@ -207,9 +207,7 @@ Status Files::Locate(int base, const std::vector<std::string>& parts, Location& 
 
 Status Files::Check(const Named& name) const {
   if (name.wildcard) return Raise(kBadFileName);
-  for (const OpenFile& file : open_) {
-    if (file.number && file.key == name.key) return Raise(kFileAlreadyOpen);
-  }
+  if (open_.KeyOpen(name.key)) return Raise(kFileAlreadyOpen);
   return Status();
 }
 
@@ -218,26 +216,11 @@ Status Files::Adopt(UniqueFd fd, int fileNumber, const Named& name) {
   if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     return Raise(kPathFileAccessError);  // the PC refused to open a folder as a file
   }
-  OpenFile* slot = FindOpen(0);
-  if (!slot) slot = &open_.emplace_back();
-  slot->number = fileNumber;
-  slot->fd = std::move(fd);
-  slot->key.assign(name.key);
+  open_.Add(fileNumber, std::move(fd), name.key);
   return Status();
 }
 
-Files::OpenFile* Files::FindOpen(int fileNumber) {
-  for (OpenFile& file : open_) {
-    if (file.number == fileNumber) return &file;
-  }
-  return nullptr;
-}
-
-size_t Files::openCount() const {
-  size_t count = 0;
-  for (const OpenFile& file : open_) count += file.number != 0;
-  return count;
-}
+size_t Files::openCount() const { return open_.count(); }
 
 Status Files::OpenForInput(std::string_view name, int fileNumber) {
   if (name.empty()) return Raise(kBadFileNameOrNumber);
@@ -245,7 +228,7 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
   if (n.code) return Raise(n.code);
   if (n.wildcard) return Raise(kBadFileName);
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
-  if (FindOpen(fileNumber)) return Raise(kFileAlreadyOpen);
+  if (open_.Find(fileNumber)) return Raise(kFileAlreadyOpen);
 
   if (n.parts.empty()) return Raise(kPathFileAccessError);  // the start folder itself
   // A watched folder whose reports were just read knows its names: a missing one costs no call.
@@ -280,26 +263,17 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
 
 Status Files::CloseFile(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
-  OpenFile* file = FindOpen(fileNumber);
+  auto* file = open_.Find(fileNumber);
   if (!file) return Status();
-  file->number = 0;
-  if (int error = file->fd.Close()) return Raise(CodeForErrno(FileOp::kClose, error));
+  if (int error = open_.Release(*file).Close()) return Raise(CodeForErrno(FileOp::kClose, error));
   return Status();
 }
 
 Status Files::CloseAll() {
-  int code = 0;
-  // In the order of the file numbers: the first that fails to close gives the code.
-  for (;;) {
-    OpenFile* first = nullptr;
-    for (OpenFile& file : open_) {
-      if (file.number && (!first || file.number < first->number)) first = &file;
-    }
-    if (!first) break;
-    first->number = 0;
-    int error = first->fd.Close();
-    if (error && code == 0) code = CodeForErrno(FileOp::kClose, error);
-  }
+  int code = open_.CloseAll([](UniqueFd fd) {
+    int error = fd.Close();
+    return error ? CodeForErrno(FileOp::kClose, error) : 0;
+  });
   return code ? Raise(code) : Status();
 }
 

@@ -15,6 +15,7 @@
 #include "services/files/folder_cache.h"
 #include "services/files/full_name.h"
 #include "services/files/host_errors.h"
+#include "services/files/open_files.h"
 #include "services/raised.h"
 #include "services/unique_fd.h"
 
@@ -49,12 +50,6 @@ class Files {
   const FolderCache& folders() const { return folders_; }
 
  private:
-  struct OpenFile {
-    int number = 0;  // 0: a free slot, whose name keeps its room for the next file
-    UniqueFd fd;
-    std::string key;  // its Named key: the same file names the same key
-  };
-  OpenFile* FindOpen(int fileNumber);
   // A name's folder, resolved, and the name's last component as written.
   struct Location {
     FolderRef folder;
@@ -94,7 +89,7 @@ class Files {
   int startBase_ = -1, rootBase_ = -1;
   std::vector<std::string> startPath_;  // components of the start folder's path
   bool startKnown_ = false;
-  std::vector<OpenFile> open_;  // the open-file table: a few slots, reused
+  OpenFiles<UniqueFd> open_;  // under their Named keys
   std::array<Named, 4> named_;
   uint64_t clock_ = 0;
   FolderCache folders_;

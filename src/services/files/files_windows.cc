@@ -4,6 +4,7 @@
 #include "services/files/files.h"
 #include "services/files/host_errors.h"
 #include "services/files/name_index.h"
+#include "services/windows_text.h"
 
 namespace drospikr {
 
@@ -13,14 +14,6 @@ Status Raise(int code) { return Status::Raise(code); }
 Status RaiseLast(FileOp op) { return Raise(CodeForWindowsError(op, GetLastError())); }
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-std::string SystemMessage(DWORD error) {
-  char text[512];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           error, 0, text, sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) --n;
-  return n ? std::string(text, n) : "error " + std::to_string(error);
-}
 
 std::vector<std::string> Split(std::wstring_view path) {
   std::vector<std::string> parts;
@@ -57,24 +50,6 @@ std::wstring SplitRoot(std::wstring_view full, std::wstring_view& rest) {
 
 }  // namespace
 
-std::wstring Widen(std::string_view text) {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string Narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
-}
-
 std::unique_ptr<Files> Files::Open(const std::string& startFolder, std::string& error) {
   std::wstring wide = Widen(startFolder);
   DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -96,9 +71,7 @@ Files::Files(std::wstring root, std::vector<std::string> startPath)
     : root_(std::move(root)), startPath_(std::move(startPath)) {}
 
 Files::~Files() {
-  for (OpenFile& file : open_) {
-    if (file.number) CloseHandle(file.handle);
-  }
+  open_.CloseAll([](void* handle) { return CloseHandle(handle) ? 0 : 1; });
 }
 
 std::wstring Files::PathOf(const std::vector<std::string>& components) const {
@@ -118,24 +91,11 @@ void Files::Form(std::string_view name, Named& out) const {
 
 Status Files::Check(const Named& name) const {
   if (HasWildcardInLastComponent(name.full)) return Raise(kBadFileName);
-  for (const OpenFile& file : open_) {
-    if (file.number && file.key == name.full.text) return Raise(kFileAlreadyOpen);
-  }
+  if (open_.KeyOpen(name.full.text)) return Raise(kFileAlreadyOpen);
   return Status();
 }
 
-Files::OpenFile* Files::FindOpen(int fileNumber) {
-  for (OpenFile& file : open_) {
-    if (file.number == fileNumber) return &file;
-  }
-  return nullptr;
-}
-
-size_t Files::openCount() const {
-  size_t count = 0;
-  for (const OpenFile& file : open_) count += file.number != 0;
-  return count;
-}
+size_t Files::openCount() const { return open_.count(); }
 
 Status Files::OpenForInput(std::string_view name, int fileNumber) {
   if (name.empty()) return Raise(kBadFileNameOrNumber);
@@ -143,43 +103,28 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
   if (from_.code) return Raise(from_.code);
   if (HasWildcardInLastComponent(from_.full)) return Raise(kBadFileName);
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
-  if (FindOpen(fileNumber)) return Raise(kFileAlreadyOpen);
+  if (open_.Find(fileNumber)) return Raise(kFileAlreadyOpen);
   // Without backup semantics a folder is refused (access denied), as the PC refused it.
   HANDLE handle = CreateFileW(from_.path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return RaiseLast(FileOp::kOpen);
-  OpenFile* slot = FindOpen(0);
-  if (!slot) slot = &open_.emplace_back();
-  slot->number = fileNumber;
-  slot->handle = handle;
-  slot->key = from_.full.text;
+  open_.Add(fileNumber, handle, from_.full.text);
   return Status();
 }
 
 Status Files::CloseFile(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
-  OpenFile* file = FindOpen(fileNumber);
+  auto* file = open_.Find(fileNumber);
   if (!file) return Status();
-  file->number = 0;
-  if (!CloseHandle(file->handle)) return RaiseLast(FileOp::kClose);
+  if (!CloseHandle(open_.Release(*file))) return RaiseLast(FileOp::kClose);
   return Status();
 }
 
 Status Files::CloseAll() {
-  int code = 0;
-  // In the order of the file numbers: the first that fails to close gives the code.
-  for (;;) {
-    OpenFile* first = nullptr;
-    for (OpenFile& file : open_) {
-      if (file.number && (!first || file.number < first->number)) first = &file;
-    }
-    if (!first) break;
-    first->number = 0;
-    if (!CloseHandle(first->handle) && code == 0) {
-      code = CodeForWindowsError(FileOp::kClose, GetLastError());
-    }
-  }
+  int code = open_.CloseAll([](void* handle) {
+    return CloseHandle(handle) ? 0 : CodeForWindowsError(FileOp::kClose, GetLastError());
+  });
   return code ? Raise(code) : Status();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "services/files/full_name.h"
+#include "services/files/open_files.h"
 #include "services/raised.h"
 
 namespace drospikr {
@@ -34,11 +35,6 @@ class Files {
   size_t openCount() const;
 
  private:
-  struct OpenFile {
-    int number = 0;  // 0: a free slot
-    void* handle = nullptr;
-    std::string key;  // the full name: the same file names the same key
-  };
   // A name formed: the code it raises, its full name and its path for the calls.
   struct Named {
     int code = 0;
@@ -51,17 +47,12 @@ class Files {
   // `components` below the root as an extended-length path.
   std::wstring PathOf(const std::vector<std::string>& components) const;
   Status Check(const Named& name) const;
-  OpenFile* FindOpen(int fileNumber);
 
   std::wstring root_;                   // "\\?\Z:" or "\\?\UNC\server\share"
   std::vector<std::string> startPath_;  // the start folder's components below the root
-  std::vector<OpenFile> open_;
-  Named from_, to_;  // kept for their room
+  OpenFiles<void*> open_;               // under their full names
+  Named from_, to_;                     // kept for their room
 };
-
-// UTF-8 and the wide characters of the Windows calls.
-std::wstring Widen(std::string_view text);
-std::string Narrow(std::wstring_view text);
 
 }  // namespace drospikr
 

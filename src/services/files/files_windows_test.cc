@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "file_ops.h"
 #include "services/error_codes.h"
 #include "services/files/files.h"
 #include "temp_folder.h"
@@ -15,13 +16,6 @@ namespace drospikr {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::unique_ptr<Files> FilesIn(const std::string& folder) {
-  std::string error;
-  auto files = Files::Open(folder, error);
-  EXPECT_TRUE(files) << error;
-  return files;
-}
 
 // Fixture entries ending in "/" are folders, the others files.
 void Build(const TempFolder& t, const std::vector<std::string>& entries) {
@@ -32,22 +26,6 @@ void Build(const TempFolder& t, const std::vector<std::string>& entries) {
       t.File(e, "data of " + e);
     }
   }
-}
-
-using Op = std::function<Status(Files&)>;
-
-Op Open(const char* name, int number = 1) {
-  return [=](Files& f) {
-    Status s = f.OpenForInput(name, number);
-    EXPECT_TRUE(f.CloseAll().ok());
-    return s;
-  };
-}
-Op Rename(const char* from, const char* to) {
-  return [=](Files& f) { return f.RenameFile(from, to); };
-}
-Op MakeDir(const char* name) {
-  return [=](Files& f) { return f.MakeDirectory(name); };
 }
 
 TEST(WindowsFiles, EachOperationEndsAsOnEveryHost) {
