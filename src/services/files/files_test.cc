@@ -21,43 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Fixture entries ending in "/" are folders, "name -> target" symbolic links, the others files.
-void Build(const TempFolder& t, const std::vector<std::string>& entries) {
-  for (const std::string& e : entries) {
-    size_t arrow = e.find(" -> ");
-    if (arrow != std::string::npos) {
-      fs::path link = fs::path(t.path()) / e.substr(0, arrow);
-      fs::create_directories(link.parent_path());
-      fs::create_symlink(e.substr(arrow + 4), link);
-    } else if (e.back() == '/') {
-      t.Folder(e);
-    } else {
-      t.File(e, "data of " + e);
-    }
-  }
-}
-
-struct Case {
-  const char* what;
-  std::vector<std::string> fixture;
-  Op op;
-  int code;
-  std::vector<std::string> tree;  // empty: the same as the fixture's
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    TempFolder t;
-    Build(t, c.fixture);
-    std::vector<std::string> before = t.Tree();
-    auto files = FilesIn(t.path());
-    EXPECT_EQ(c.op(*files).code(), c.code) << c.what;
-    EXPECT_EQ(t.Tree(), c.tree.empty() ? before : c.tree) << c.what;
-  }
-}
-
 TEST(Files, ProbesTellMissingFilesFromMissingFolders) {
-  RunCases({
+  RunFileCases({
       {"screenshot there", {"shot001.bmp"}, Open("shot001.bmp"), 0, {}},
       {"screenshot missing", {"pics/"}, Open("shot001.bmp"), 53, {}},
       {"destination missing in its folder", {"pics/001/"}, Open("pics\\001\\shot001.bmp"), 53, {}},
@@ -101,7 +66,7 @@ TEST(Files, ProbesTellMissingFilesFromMissingFolders) {
 }
 
 TEST(Files, NamesMatchWithoutRegardToCase) {
-  RunCases({
+  RunFileCases({
       {"SHOT001.BMP is shot001.bmp", {"SHOT001.BMP"}, Open("shot001.bmp"), 0, {}},
       {"PICS is pics", {"PICS/001/"}, Open("pics\\001\\shot001.bmp"), 53, {}},
       {"a case variant takes the destination name",
@@ -123,7 +88,7 @@ TEST(Files, NamesMatchWithoutRegardToCase) {
 }
 
 TEST(Files, RenamesMoveAndNeverReplace) {
-  RunCases({
+  RunFileCases({
       {"move into its sub-folder",
        {"shot001.bmp", "pics/001/"},
        Rename("shot001.bmp", "pics\\001\\shot001.bmp"),
@@ -187,7 +152,7 @@ TEST(Files, RenamesMoveAndNeverReplace) {
 }
 
 TEST(Files, MakeDirectoryCreatesOneFolder) {
-  RunCases({
+  RunFileCases({
       {"sub-folder created", {"pics/"}, MakeDir("pics\\001"), 0, {"pics/", "pics/001/"}},
       {"created inside PICS, whatever its case",
        {"PICS/"},
@@ -203,7 +168,7 @@ TEST(Files, MakeDirectoryCreatesOneFolder) {
 }
 
 TEST(Files, ClosingWhatIsNotOpenDoesNothing) {
-  RunCases({
+  RunFileCases({
       {"close 2, not open", {}, [](Files& f) { return f.CloseFile(2); }, 0, {}},
       {"close all with nothing open", {}, [](Files& f) { return f.CloseAll(); }, 0, {}},
       {"close twice",

@@ -17,25 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Fixture entries ending in "/" are folders, the others files.
-void Build(const TempFolder& t, const std::vector<std::string>& entries) {
-  for (const std::string& e : entries) {
-    if (e.back() == '/') {
-      t.Folder(e);
-    } else {
-      t.File(e, "data of " + e);
-    }
-  }
-}
-
 TEST(WindowsFiles, EachOperationEndsAsOnEveryHost) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> fixture;
-    Op op;
-    int code;
-    std::vector<std::string> tree;  // empty: the same as the fixture's
-  } cases[] = {
+  RunFileCases({
       {"a screenshot there", {"shot001.bmp"}, Open("shot001.bmp"), 0, {}},
       {"there in another case", {"SHOT001.BMP"}, Open("shot001.bmp"), 0, {}},
       {"missing", {"pics/"}, Open("shot001.bmp"), 53, {}},
@@ -79,15 +62,7 @@ TEST(WindowsFiles, EachOperationEndsAsOnEveryHost) {
       {"a folder there in another case", {"PICS/001/"}, MakeDir("pics\\001"), 75, {}},
       {"a file of that name", {"pics/001"}, MakeDir("pics\\001"), 75, {}},
       {"its parent missing", {}, MakeDir("pics\\001"), 76, {}},
-  };
-  for (const Case& c : cases) {
-    TempFolder t;
-    Build(t, c.fixture);
-    std::vector<std::string> before = t.Tree();
-    auto files = FilesIn(t.path());
-    EXPECT_EQ(c.op(*files).code(), c.code) << c.what;
-    EXPECT_EQ(t.Tree(), c.tree.empty() ? before : c.tree) << c.what;
-  }
+  });
 }
 
 TEST(WindowsFiles, TheGameMayGoOnWritingWhileAFileIsProbed) {
