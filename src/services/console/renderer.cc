@@ -46,51 +46,51 @@ void Renderer::Draw(const Screen& screen, int index, std::string& out) {
   Cell& shown = shown_[index];
   if (valid_ && shown == cell) return;
   MoveTo(row, column, out);
-  Put(cell, out);
+  char bytes[kMostCellBytes];
+  out.append(bytes, static_cast<size_t>(Put(cell, bytes) - bytes));
   shown = cell;
   // After the last column the terminal's cursor waits to wrap: its place is unknown.
   if (++column_ > columns_) row_ = column_ = -1;
 }
 
-void Renderer::Put(Cell cell, std::string& out) {
+inline char* Renderer::Put(Cell cell, char* at) {
   if (cell.attribute != attribute_) {
     int a = cell.attribute;
     int foreground = SgrForeground(a & 15);
     int background = SgrForeground((a >> 4) & 7) + 10;  // always set
-    char sgr[] = {'\x1b',
-                  '[',
-                  '0',
-                  ';',
-                  static_cast<char>('0' + foreground / 10),
-                  static_cast<char>('0' + foreground % 10),
-                  ';',
-                  static_cast<char>('0' + background / 10),
-                  static_cast<char>('0' + background % 10),
-                  ';',
-                  '5',
-                  'm'};
+    *at++ = '\x1b';
+    *at++ = '[';
+    *at++ = '0';
+    *at++ = ';';
+    *at++ = static_cast<char>('0' + foreground / 10);
+    *at++ = static_cast<char>('0' + foreground % 10);
+    *at++ = ';';
+    *at++ = static_cast<char>('0' + background / 10);
+    *at++ = static_cast<char>('0' + background % 10);
     if (a & 0x80) {
-      out.append(sgr, sizeof sgr);
-    } else {
-      sgr[9] = 'm';
-      out.append(sgr, sizeof sgr - 2);
+      *at++ = ';';
+      *at++ = '5';
     }
+    *at++ = 'm';
     attribute_ = a;
   }
-  out += (cell.character >= 32 && cell.character <= 126) ? static_cast<char>(cell.character) : '?';
+  *at++ = cell.character >= 32 && cell.character <= 126 ? static_cast<char>(cell.character) : '?';
+  return at;
 }
 
 void Renderer::DrawAll(const Screen& screen, std::string& out) {
   int rows = std::min(rows_, kRows), columns = std::min(columns_, kColumns);
-  out.reserve(out.size() + static_cast<size_t>(rows * (columns + 16)));
+  char line[kColumns * kMostCellBytes];
   for (int row = 1; row <= rows; ++row) {
     MoveTo(row, 1, out);
     const size_t first = Screen::Index(row, 1);
+    char* at = line;
     for (int column = 0; column < columns; ++column) {
       const Cell& cell = screen.At(row, column + 1);
-      Put(cell, out);
+      at = Put(cell, at);
       shown_[first + static_cast<size_t>(column)] = cell;
     }
+    out.append(line, static_cast<size_t>(at - line));
     column_ += columns;
     if (column_ > columns_) row_ = column_ = -1;
   }

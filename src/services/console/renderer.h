@@ -50,8 +50,11 @@ class Renderer {
 
  private:
   void MoveTo(int row, int column, std::string& out);
-  // The cell's colours, when they are not those sent last, and its character.
-  void Put(Cell cell, std::string& out);
+  // The most bytes one cell takes: its colours and its character.
+  static constexpr int kMostCellBytes = 13;
+  // Writes at `at` the cell's colours, when they are not those sent last, and its character;
+  // returns where it ended.
+  char* Put(Cell cell, char* at);
   void Draw(const Screen& screen, int index, std::string& out);
   // Every cell that fits, row by row: what nothing is known to show yet.
   void DrawAll(const Screen& screen, std::string& out);
