@@ -41,11 +41,17 @@ TEST(Races, ASpellingMadeWhileItsRenameIsHeldSendsTheFileBack) {
   struct Case {
     const char* what;
     int held;  // the file whose rename waits a second
+    bool watched;
   } cases[] = {
-      {"a folder checked by a fresh listing", 5},
-      {"a watched folder, whose names answered the probe", 12},
+      {"a folder checked by a fresh listing", 5, false},
+      {"a watched folder, whose names answered the probe", 12, true},
   };
   for (const Case& c : cases) {
+    // Without watches a folder used that often knows only this program's own changes.
+    if (c.watched && !DROSPIKR_LINUX_CALLS) {
+      std::printf("skipped: %s: this build watches no folder\n", c.what);
+      continue;
+    }
     DelayedRun run(c.held, "delay_enter=1000000:when=" + std::to_string(c.held));
     const TempFolder& t = run.t;
     TerminalSession s(run.options);
