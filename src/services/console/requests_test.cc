@@ -46,9 +46,9 @@ TEST(Requests, BreakAndPauseFollowTheirRules) {
       {"a signal after the break key names itself",
        [](Requests& r) {
          r.RecordBreakKey();
-         r.RecordSignal(SIGINT);
+         r.RecordSignal(SIGHUP);
        },
-       false, SIGINT},
+       false, SIGHUP},
   };
   for (const Case& c : cases) {
     Requests r;

@@ -348,10 +348,10 @@ TEST(Trap, ASignalThatArrivedWinsOverTheEndOfTheRun) {
   };
   for (const Case& c : cases) {
     Machine m;
-    m.host.signal = SIGTERM;
+    m.host.signal = SIGHUP;
     m.program.Label(P::Start);
     c.end(m.program);
-    EXPECT_EQ(m.Run(), 128 + SIGTERM) << c.what;
+    EXPECT_EQ(m.Run(), 128 + SIGHUP) << c.what;
   }
 }
 
