@@ -152,6 +152,12 @@ const Files::Named& Files::Name(std::string_view name) {
   // start folder's own components, which it would only lose again.
   bool inside = startKnown_ && !name.empty() && !IsAbsolute(name) &&
                 !(name.size() >= 2 && name[1] == ':') && name.find("..") == std::string_view::npos;
+  if (inside && SplitPlainName(name, static_cast<char>('0' + startBase_), n.parts, n.path, n.key,
+                               n.wildcard)) {
+    n.code = 0;
+    n.base = startBase_;
+    return n;
+  }
   static const std::vector<std::string> kNoFolder;
   // The full name's text is not needed here: the key stands for it.
   n.code = FormFullName(name, inside ? kNoFolder : startPath_, startKnown_, n.full,

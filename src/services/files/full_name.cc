@@ -18,11 +18,26 @@ struct Forbidden {
     for (int c = 0; c < 32; ++c) table[c] = true;
     for (char c : std::string_view("\"+,:;<=>[]|")) table[static_cast<unsigned char>(c)] = true;
   }
-  bool operator()(char c) const { return table[static_cast<unsigned char>(c)]; }
+  constexpr bool operator()(char c) const { return table[static_cast<unsigned char>(c)]; }
 };
 constexpr Forbidden kForbidden;
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// What each character is to SplitPlainName.
+enum : uint8_t { kPlain, kSeparator, kDot, kWildcard, kRefused };
+struct Classes {
+  uint8_t table[256] = {};
+  constexpr Classes() {
+    for (int c = 0; c < 256; ++c) {
+      if (kForbidden(static_cast<char>(c))) table[c] = kRefused;
+    }
+    table[static_cast<unsigned char>('\\')] = table[static_cast<unsigned char>('/')] = kSeparator;
+    table[static_cast<unsigned char>('.')] = kDot;
+    table[static_cast<unsigned char>('*')] = table[static_cast<unsigned char>('?')] = kWildcard;
+  }
+};
+constexpr Classes kClasses;
 
 }  // namespace
 
@@ -103,6 +118,60 @@ bool HasWildcardInLastComponent(const FullName& name) {
     if (c == '*' || c == '?') return true;
   }
   return false;
+}
+
+bool SplitPlainName(std::string_view name, char keyPrefix, std::vector<std::string>& parts,
+                    std::string& path, std::string& key, bool& wildcard) {
+  if (name.empty() || IsSeparator(name[0])) return false;
+  path.resize(name.size());
+  key.resize(name.size() + 1);
+  key[0] = keyPrefix;
+  char* p = path.data();
+  char* k = key.data() + 1;
+  size_t used = 0, start = 0, dots = 0;
+  bool wild = false, wildHere = false;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    uint8_t kind = i < name.size() ? kClasses.table[static_cast<unsigned char>(name[i])]
+                                   : static_cast<uint8_t>(kSeparator);
+    if (kind == kPlain) continue;
+    if (kind == kDot) {
+      ++dots;
+      continue;
+    }
+    if (kind == kWildcard) {
+      wildHere = true;
+      continue;
+    }
+    if (kind == kRefused) return false;
+    const char* part = name.data() + start;
+    size_t length = i - start;
+    if (length > 0) {
+      if (part[0] == '.' || dots > 1) return false;
+      if (used > 0) *p++ = *k++ = '/';
+      for (size_t j = 0; j < length; ++j) {
+        p[j] = part[j];
+        k[j] = Upper(part[j]);
+      }
+      p += length;
+      k += length;
+      if (used < parts.size()) {
+        parts[used].assign(part, length);
+      } else {
+        parts.emplace_back(part, length);
+      }
+      ++used;
+      wild = wildHere;
+    }
+    start = i + 1;
+    dots = 0;
+    wildHere = false;
+  }
+  if (used == 0) return false;
+  parts.resize(used);
+  path.resize(static_cast<size_t>(p - path.data()));
+  key.resize(static_cast<size_t>(k - key.data()));
+  wildcard = wild;
+  return true;
 }
 
 void JoinPath(std::span<const std::string> parts, std::string& out) {

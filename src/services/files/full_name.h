@@ -35,6 +35,15 @@ bool HasWildcardInLastComponent(const FullName& name);
 // `parts` joined by "/", as the host writes a relative path, into `out` (whose room is kept).
 void JoinPath(std::span<const std::string> parts, std::string& out);
 
+// The common name in one pass: a relative name whose components are plain (no "." or ".."
+// component, no character FormFullName refuses, at most one dot each, none first). Its
+// components go into `parts`, they joined by "/" into `path`, and `keyPrefix` then `path` in
+// upper case into `key`; `wildcard` tells whether the last one holds "*" or "?". That is what
+// FormFullName with no current folder and JoinPath give. False for any other name, with the
+// outputs left undefined: that name takes FormFullName's way.
+bool SplitPlainName(std::string_view name, char keyPrefix, std::vector<std::string>& parts,
+                    std::string& path, std::string& key, bool& wildcard);
+
 }  // namespace drospikr
 
 #endif  // DROSPIKR_SERVICES_FILES_FULL_NAME_H_

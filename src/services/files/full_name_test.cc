@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace drospikr {
 namespace {
 
@@ -89,6 +91,56 @@ TEST(HasWildcardInLastComponent, OnlyTheLastComponentCounts) {
     FullName full;
     ASSERT_EQ(FormFullName(c.name, kGame, true, full), 0);
     EXPECT_EQ(HasWildcardInLastComponent(full), c.wildcard) << c.name;
+  }
+}
+
+// SplitPlainName against FormFullName with no current folder, then JoinPath: the same parts,
+// path, key and wildcard whenever it takes a name at all.
+void ExpectSplitAsFormed(const std::string& name) {
+  std::vector<std::string> parts;
+  std::string path, key;
+  bool wildcard = false;
+  if (!SplitPlainName(name, '7', parts, path, key, wildcard)) return;
+  FullName full;
+  ASSERT_EQ(FormFullName(name, {}, true, full), 0) << name;
+  EXPECT_EQ(parts, full.components) << name;
+  std::string joined;
+  JoinPath(full.components, joined);
+  EXPECT_EQ(path, joined) << name;
+  std::string upper = "7";
+  for (char c : joined) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  EXPECT_EQ(key, upper) << name;
+  EXPECT_EQ(wildcard, HasWildcardInLastComponent(full)) << name;
+}
+
+TEST(SplitPlainName, TakesTheCommonNamesAndFormsThemAsFormFullNameDoes) {
+  for (const char* name : {"shot001.bmp", "pics\\001\\shot001.bmp", "pics/001/SHOT001.BMP",
+                           "pics\\\\001\\", "shot*.bmp", "a\\b?"}) {
+    std::vector<std::string> parts;
+    std::string path, key;
+    bool wildcard = false;
+    EXPECT_TRUE(SplitPlainName(name, '0', parts, path, key, wildcard)) << name;
+    ExpectSplitAsFormed(name);
+  }
+  // Everything else is left to FormFullName, which tells its codes apart.
+  for (const char* name :
+       {"", "\\pics", "c:pics", "..\\x", ".\\x", "a\\.b", "a.b.c", "a+b", "a\\..", "\\"}) {
+    std::vector<std::string> parts;
+    std::string path, key;
+    bool wildcard = false;
+    EXPECT_FALSE(SplitPlainName(name, '0', parts, path, key, wildcard)) << name;
+  }
+}
+
+TEST(SplitPlainName, AgreesWithFormFullNameOnRandomNames) {
+  std::mt19937 random(20261224);
+  const std::string alphabet = "aZ09._\\/*?+: ";
+  for (int n = 0; n < 20000; ++n) {
+    std::string name;
+    for (int i = static_cast<int>(random() % 14); i > 0; --i) {
+      name += alphabet[random() % alphabet.size()];
+    }
+    ExpectSplitAsFormed(name);
   }
 }
 
