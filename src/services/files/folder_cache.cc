@@ -176,8 +176,18 @@ void FolderCache::Apply(int wd, uint32_t events, std::string_view name) {
     if (events & sys::kArrived) folder->names->Add(name);
     if (events & sys::kLeft) folder->names->Remove(name);
   }
-  // A name added or taken away can change which spelling of it wins.
-  DropPathsThrough(wd, LowerName(name));
+  // A name added or taken away can change which spelling of it wins, where a kept path
+  // goes through the folder.
+  if (IsOnAWay(wd)) DropPathsThrough(wd, LowerName(name));
+}
+
+bool FolderCache::IsOnAWay(int wd) const {
+  for (const auto& [key, path] : paths_) {
+    for (const auto& step : path.way) {
+      if (step.first == wd) return true;
+    }
+  }
+  return false;
 }
 
 void FolderCache::DropPathsThrough(int wd, std::string_view lowerName) {

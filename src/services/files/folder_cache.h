@@ -138,6 +138,8 @@ class FolderCache {
   // our own arrival of `ours`.
   bool Refresh(int wd = -1, std::string_view ours = {});
   void Apply(int wd, uint32_t events, std::string_view name);
+  // True when a kept path goes through the folder `wd` on its way.
+  bool IsOnAWay(int wd) const;
   // Drops the kept paths that lead through the folder `wd` by `lowerName`, or through it or
   // to it at all when `lowerName` is empty.
   void DropPathsThrough(int wd, std::string_view lowerName);
