@@ -186,12 +186,7 @@ TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
     c.fixture(t);
     TerminalSession s(OptionsFor(t.path()));
     ASSERT_TRUE(s.WaitUntil([&] {
-      for (int r = 1; r <= 25; ++r) {
-        std::string row = s.Row(r);
-        if (row.find(kSummaryPrompt) != std::string::npos) return true;
-        if (row.find(kFinalPrompt) != std::string::npos) return true;
-      }
-      return false;
+      return AnyRowHas(s, kSummaryPrompt) || AnyRowHas(s, kFinalPrompt);
     })) << f.name
         << ": " << c.what << ": " << Trimmed(s.Row(1));
     if (c.summary) {

@@ -74,14 +74,7 @@ void RunScenario(const Scenario& sc) {
   if (sc.end == End::kSummary) {
     ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt, 60000));
   } else if (sc.end == End::kFatalPrompt) {
-    ASSERT_TRUE(s.WaitUntil(
-        [&] {
-          for (int r = 1; r <= 25; ++r) {
-            if (s.Row(r).find("Hit any key to return to system") != std::string::npos) return true;
-          }
-          return false;
-        },
-        60000));
+    ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt); }, 60000));
   }
   if (sc.end != End::kByItself) {
     // The run waits for a key: it has not ended by itself.
@@ -368,11 +361,7 @@ const Scenario kScenarios[] = {
      {"pics/999/shot999.bmp", "pics/001/shot998.bmp"},
      {"shot999.bmp"},
      [](const TerminalSession& s, const TempFolder&) {
-       bool reported = false;
-       for (int r = 1; r <= 25; ++r) {
-         reported = reported || s.Row(r).rfind(Report("Path/File access error"), 0) == 0;
-       }
-       EXPECT_TRUE(reported);
+       EXPECT_TRUE(AnyRowStartsWith(s, Report("Path/File access error")));
      }},
 };
 

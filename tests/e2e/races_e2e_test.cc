@@ -15,13 +15,6 @@
 namespace drospikr::e2e {
 namespace {
 
-bool AnyRowStartsWith(const TerminalSession& s, const std::string& text) {
-  for (int r = 1; r <= 25; ++r) {
-    if (s.Row(r).rfind(text, 0) == 0) return true;
-  }
-  return false;
-}
-
 // `count` screenshots and an empty pics/001, and a run of the program there whose renames
 // strace delays as `delay` says ("delay_enter=…:when=5").
 struct DelayedRun {

@@ -20,13 +20,6 @@ long NowMs() {
   return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
-bool AnyRowHas(const TerminalSession& s, std::string_view text) {
-  for (int r = 1; r <= 25; ++r) {
-    if (s.Row(r).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 TEST(JobControl, StoppedAndContinuedTheScreenComesBackAndTheTerminalIsRawAgain) {
   struct Case {
     const char* what;
@@ -184,14 +177,7 @@ TEST(RedirectedInput, TheBreakKeyIsSeenWhileAQuietPipeIsWaitedOn) {
   TerminalSession s(options);
   ASSERT_TRUE(s.WaitForText(3, kBanner));
   s.Send("\x1c");
-  ASSERT_TRUE(s.WaitUntil(
-      [&] {
-        for (int r = 1; r <= 25; ++r) {
-          if (s.Row(r).find("*Break*") != std::string::npos) return true;
-        }
-        return false;
-      },
-      1000));
+  ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, "*Break*"); }, 1000));
   // Standard input is no console: no prompt waits, and the break key's end is status 0.
   EXPECT_EQ(s.WaitForExit(), 0);
   EXPECT_TRUE(t.Exists("shot001.bmp"));

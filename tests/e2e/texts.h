@@ -58,6 +58,22 @@ inline std::string NativeLines(std::string_view text) {
   return out;
 }
 
+// Whether `text` stands anywhere on the emulator's screen.
+inline bool AnyRowHas(const TerminalSession& s, std::string_view text) {
+  for (int r = 1; r <= 25; ++r) {
+    if (s.Row(r).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Whether a row of the emulator's screen starts with `text`.
+inline bool AnyRowStartsWith(const TerminalSession& s, std::string_view text) {
+  for (int r = 1; r <= 25; ++r) {
+    if (s.Row(r).starts_with(text)) return true;
+  }
+  return false;
+}
+
 // shot001.bmp and an empty pics/001: a batch of one file.
 inline void Batch(const TempFolder& t) {
   t.File("shot001.bmp");

@@ -13,13 +13,6 @@
 namespace drospikr::e2e {
 namespace {
 
-bool AnyRowHas(const TerminalSession& s, const std::string& text) {
-  for (int r = 1; r <= 25; ++r) {
-    if (s.Row(r).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 #define SKIP_UNLESS_WINDOWS_PROGRAM()                                                         \
   do {                                                                                        \
     if (!TestingWindowsProgram() || !UnderWine()) {                                           \

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -114,6 +115,7 @@ struct Console::Device {
   bool modeSet = false;
   SHORT top = 0, left = 0;  // the buffer cell of the screen's top-left corner
   bool cursorHidden = false;
+  std::array<CHAR_INFO, kCells> cells;  // DrawRows' buffer
 
   std::mutex lock;  // guards what the readers hand over
   std::deque<std::string> keys;
@@ -207,13 +209,11 @@ void CALLBACK Console::Device::Tick(void* self, BOOLEAN) {
 }
 
 bool Console::Device::DrawRows(const Screen& screen, int first, int last) {
-  std::vector<CHAR_INFO> cells(static_cast<size_t>(last - first + 1) * kColumns);
   size_t at = 0;
   for (int row = first; row <= last; ++row) {
     for (int column = 1; column <= kColumns; ++column, ++at) {
       const Cell& cell = screen.At(row, column);
-      uint8_t c = cell.character;
-      cells[at].Char.UnicodeChar = c >= 32 && c <= 126 ? c : L'?';
+      cells[at].Char.UnicodeChar = static_cast<wchar_t>(Shown(cell.character));
       // The PC's colour numbers are the console's; the console has no blinking.
       cells[at].Attributes = cell.attribute & 0x7F;
     }
@@ -312,10 +312,13 @@ bool Console::OpenConsole(std::string& error) {
   stdinIsConsole_ = IsConsole(in);
   stdoutIsConsole_ = IsConsole(out);
   d.in = stdinIsConsole_ ? in : OpenDevice(L"CONIN$");
+  if (!stdinIsConsole_ && d.in != INVALID_HANDLE_VALUE && !IsConsole(d.in)) {
+    CloseHandle(d.in);
+    d.in = INVALID_HANDLE_VALUE;
+  }
   d.ownIn = !stdinIsConsole_ && d.in != INVALID_HANDLE_VALUE;
   d.out = stdoutIsConsole_ ? out : OpenDevice(L"CONOUT$");
   d.ownOut = !stdoutIsConsole_ && d.out != INVALID_HANDLE_VALUE;
-  if (!IsConsole(d.in)) d.in = INVALID_HANDLE_VALUE;
   d.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (!d.wake) {
     error = "cannot make the wake-up event: " + SystemMessage(GetLastError());

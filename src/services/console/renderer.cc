@@ -74,7 +74,7 @@ inline char* Renderer::Put(Cell cell, char* at) {
     *at++ = 'm';
     attribute_ = a;
   }
-  *at++ = cell.character >= 32 && cell.character <= 126 ? static_cast<char>(cell.character) : '?';
+  *at++ = Shown(cell.character);
   return at;
 }
 

@@ -19,6 +19,11 @@ namespace drospikr {
 // The PC colour number's SGR foreground code (30-37, 90-97).
 int SgrForeground(int pcColour);
 
+// What a cell's character is shown as: itself when printable ASCII, else "?".
+constexpr char Shown(uint8_t character) {
+  return character >= 32 && character <= 126 ? static_cast<char>(character) : '?';
+}
+
 class Renderer {
  public:
   // The terminal's size; one that reports 0 by 0 counts as 25 by 80. Cells that came to fit

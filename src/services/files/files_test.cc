@@ -334,6 +334,34 @@ TEST(Files, ChangesByOthersAreSeenWhateverTheFolderTimesSay) {
   EXPECT_EQ(files->folders().scans(), before_moves);
 }
 
+TEST(Files, OnlyTheProbeRightAfterAMoveGoesByAWatchedFolderNamesAlone) {
+  if (!sys::UsesLinuxCalls()) {
+    GTEST_SKIP() << "skipped: the portable build has no reports of others' changes";
+  }
+  // Ten moves into pics/001: a folder used that often is watched.
+  TempFolder t;
+  t.Folder("pics/001");
+  for (int i = 1; i <= 13; ++i) t.File(ShotName(i));
+  auto files = FilesIn(t.path());
+  auto move = [&](int i) {
+    std::string from = ShotName(i), to = "pics\\001\\" + ShotName(i);
+    return files->RenameFile(from, to).ok();
+  };
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(move(i)) << i;
+  ASSERT_GE(files->folders().kept(), 1u);
+  // The next probe is answered by the names; one after it reads what others did since.
+  EXPECT_EQ(files->OpenForInput("pics\\001\\shot011.bmp", 2).code(), 53);
+  t.File("pics/001/SHOT012.BMP");
+  EXPECT_TRUE(files->OpenForInput("pics\\001\\shot012.bmp", 2).ok());
+  EXPECT_TRUE(files->CloseAll().ok());
+  // So does the probe after a move that came a while ago.
+  ASSERT_TRUE(move(11));
+  usleep(5000);
+  t.File("pics/001/SHOT013.BMP");
+  EXPECT_TRUE(files->OpenForInput("pics\\001\\shot013.bmp", 2).ok());
+  EXPECT_TRUE(files->CloseAll().ok());
+}
+
 TEST(Files, AFolderReplacedByOthersIsResolvedAgain) {
   TempFolder t;
   t.Folder("PICS/001");
