@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -419,14 +420,8 @@ void Console::Present() {
     takeoverDue_ = false;
     d.PlaceBelowOutput();
     drawn = d.DrawRows(screen_, 1, kRows) && drawn;
-  } else if (screen_.state().cursorHidden && !screen_.changes().empty()) {
-    int first = kRows, last = 1;
-    for (uint16_t index : screen_.changes()) {
-      int row = index / kColumns + 1;
-      first = std::min(first, row);
-      last = std::max(last, row);
-    }
-    drawn = d.DrawRows(screen_, first, last) && drawn;
+  } else if (uint32_t rows = screen_.changedRows(); screen_.state().cursorHidden && rows) {
+    drawn = d.DrawRows(screen_, std::countr_zero(rows) + 1, 32 - std::countl_zero(rows)) && drawn;
   }
   screen_.ClearChanges();
   // A console that cannot be written to is gone: the run ends as EndProgram does.

@@ -1,7 +1,7 @@
 #include "services/console/renderer.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstring>
 
 namespace drospikr {
 
@@ -18,7 +18,7 @@ void Renderer::SetSize(int rows, int columns) {
 }
 
 void Renderer::Assume(const Screen& screen) {
-  for (int i = 0; i < kCells; ++i) shown_[i] = screen.At(i / kColumns + 1, i % kColumns + 1);
+  std::memcpy(shown_.data(), screen.Row(1), sizeof shown_);
   valid_ = true;
 }
 
@@ -28,71 +28,98 @@ void Renderer::Invalidate() {
   row_ = column_ = -1;
 }
 
+namespace {
+
+// Writes `n` (0 or more) in decimal at `at`; returns where it ended.
+char* PutNumber(int n, char* at) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0) *at++ = digits[--count];
+  return at;
+}
+
+}  // namespace
+
 void Renderer::MoveTo(int row, int column, std::string& out) {
   if (row == row_ && column == column_) return;
-  out += "\x1b[";
-  out += std::to_string(row);
-  out += ';';
-  out += std::to_string(column);
-  out += 'H';
+  char bytes[24];
+  char* at = bytes;
+  *at++ = '\x1b';
+  *at++ = '[';
+  at = PutNumber(row, at);
+  *at++ = ';';
+  at = PutNumber(column, at);
+  *at++ = 'H';
+  out.append(bytes, static_cast<size_t>(at - bytes));
   row_ = row;
   column_ = column;
 }
 
-void Renderer::Draw(const Screen& screen, int index, std::string& out) {
-  int row = index / kColumns + 1, column = index % kColumns + 1;
-  if (row > rows_ || column > columns_) return;  // it does not fit: not shown, not known
-  const Cell& cell = screen.At(row, column);
-  Cell& shown = shown_[index];
-  if (valid_ && shown == cell) return;
-  MoveTo(row, column, out);
-  char bytes[kMostCellBytes];
-  out.append(bytes, static_cast<size_t>(Put(cell, bytes) - bytes));
-  shown = cell;
-  // After the last column the terminal's cursor waits to wrap: its place is unknown.
-  if (++column_ > columns_) row_ = column_ = -1;
+void Renderer::DrawChanges(const Screen& screen, int row, std::string& out) {
+  if (row > rows_) return;  // it does not fit: not shown, not known
+  const int columns = std::min(columns_, kColumns);
+  const Cell* cells = screen.Row(row);
+  Cell* shown = &shown_[Screen::Index(row, 1)];
+  for (int column = 0; column < columns;) {
+    if (shown[column] == cells[column]) {
+      ++column;
+      continue;
+    }
+    // A run of changed cells: one move, then its cells.
+    int end = column + 1;
+    while (end < columns && !(shown[end] == cells[end])) ++end;
+    DrawRun(row, column, cells + column, end - column, out);
+    std::memcpy(shown + column, cells + column, static_cast<size_t>(end - column) * sizeof(Cell));
+    column = end;
+  }
 }
 
-inline char* Renderer::Put(Cell cell, char* at) {
-  if (cell.attribute != attribute_) {
-    int a = cell.attribute;
-    int foreground = SgrForeground(a & 15);
-    int background = SgrForeground((a >> 4) & 7) + 10;  // always set
-    *at++ = '\x1b';
-    *at++ = '[';
-    *at++ = '0';
-    *at++ = ';';
-    *at++ = static_cast<char>('0' + foreground / 10);
-    *at++ = static_cast<char>('0' + foreground % 10);
-    *at++ = ';';
-    *at++ = static_cast<char>('0' + background / 10);
-    *at++ = static_cast<char>('0' + background % 10);
-    if (a & 0x80) {
-      *at++ = ';';
-      *at++ = '5';
-    }
-    *at++ = 'm';
-    attribute_ = a;
+void Renderer::DrawRun(int row, int column, const Cell* cells, int count, std::string& out) {
+  MoveTo(row, column + 1, out);
+  char bytes[kColumns * kMostCellBytes];
+  char* at = bytes;
+  for (int i = 0; i < count; ++i) {
+    const Cell cell = cells[i];
+    if (cell.attribute != attribute_) at = PutColours(cell.attribute, at);
+    *at++ = Shown(cell.character);
   }
-  *at++ = Shown(cell.character);
+  out.append(bytes, static_cast<size_t>(at - bytes));
+  // After the last column the terminal's cursor waits to wrap: its place is unknown.
+  column_ += count;
+  if (column_ > columns_) row_ = column_ = -1;
+}
+
+char* Renderer::PutColours(int attribute, char* at) {
+  int foreground = SgrForeground(attribute & 15);
+  int background = SgrForeground((attribute >> 4) & 7) + 10;  // always set
+  *at++ = '\x1b';
+  *at++ = '[';
+  *at++ = '0';
+  *at++ = ';';
+  *at++ = static_cast<char>('0' + foreground / 10);
+  *at++ = static_cast<char>('0' + foreground % 10);
+  *at++ = ';';
+  *at++ = static_cast<char>('0' + background / 10);
+  *at++ = static_cast<char>('0' + background % 10);
+  if (attribute & 0x80) {
+    *at++ = ';';
+    *at++ = '5';
+  }
+  *at++ = 'm';
+  attribute_ = attribute;
   return at;
 }
 
 void Renderer::DrawAll(const Screen& screen, std::string& out) {
   int rows = std::min(rows_, kRows), columns = std::min(columns_, kColumns);
-  char line[kColumns * kMostCellBytes];
   for (int row = 1; row <= rows; ++row) {
-    MoveTo(row, 1, out);
-    const size_t first = Screen::Index(row, 1);
-    char* at = line;
-    for (int column = 0; column < columns; ++column) {
-      const Cell& cell = screen.At(row, column + 1);
-      at = Put(cell, at);
-      shown_[first + static_cast<size_t>(column)] = cell;
-    }
-    out.append(line, static_cast<size_t>(at - line));
-    column_ += columns;
-    if (column_ > columns_) row_ = column_ = -1;
+    DrawRun(row, 0, screen.Row(row), columns, out);
+    std::memcpy(&shown_[Screen::Index(row, 1)], screen.Row(row),
+                static_cast<size_t>(columns) * sizeof(Cell));
   }
 }
 
@@ -106,18 +133,11 @@ void Renderer::Present(const Screen& screen, std::string& out) {
     valid_ = true;
     return;
   }
-  // Row by row: the fewest cursor moves. Many changes (a cleared screen) are taken in cell
-  // order from the screen's marks; a few are sorted.
-  const std::vector<uint16_t>& changes = screen.changes();
-  if (changes.size() > kCells / 16) {
-    for (int i = 0; i < kCells; ++i) {
-      if (screen.Changed(i)) Draw(screen, i, out);
-    }
-    return;
+  // Row by row, from the top: the fewest cursor moves, whatever order the changes came in.
+  const uint32_t changed = screen.changedRows();
+  for (int row = 1; row <= kRows; ++row) {
+    if (changed & (1u << (row - 1))) DrawChanges(screen, row, out);
   }
-  order_.assign(changes.begin(), changes.end());
-  std::sort(order_.begin(), order_.end());
-  for (uint16_t index : order_) Draw(screen, index, out);
 }
 
 void Renderer::Redraw(const Screen& screen, std::string& out) {

@@ -10,7 +10,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "services/console/screen.h"
 
@@ -35,8 +34,9 @@ class Renderer {
   void Assume(const Screen& screen);
   // Forgets what the terminal shows: the next Present draws every cell that fits.
   void Invalidate();
-  // Appends what makes the terminal show `screen`: the cells in its list of changes (every
-  // cell after Invalidate); hides the cursor once the model says so.
+  // Appends what makes the terminal show `screen`: the cells of its changed rows that differ
+  // from what the terminal shows (every cell after Invalidate); hides the cursor once the
+  // model says so.
   void Present(const Screen& screen, std::string& out);
   // The whole display cleared, then the screen drawn in full: after a resize or a stop, and
   // when the program first clears the screen.
@@ -57,10 +57,12 @@ class Renderer {
   void MoveTo(int row, int column, std::string& out);
   // The most bytes one cell takes: its colours and its character.
   static constexpr int kMostCellBytes = 13;
-  // Writes at `at` the cell's colours, when they are not those sent last, and its character;
-  // returns where it ended.
-  char* Put(Cell cell, char* at);
-  void Draw(const Screen& screen, int index, std::string& out);
+  // Writes at `at` the colours of `attribute` and returns where they end.
+  char* PutColours(int attribute, char* at);
+  // Moves to `column` (from 0) of `row`, then draws `count` cells there, each colour sent once.
+  void DrawRun(int row, int column, const Cell* cells, int count, std::string& out);
+  // The cells of `row` that differ from what the terminal shows.
+  void DrawChanges(const Screen& screen, int row, std::string& out);
   // Every cell that fits, row by row: what nothing is known to show yet.
   void DrawAll(const Screen& screen, std::string& out);
 
@@ -70,7 +72,6 @@ class Renderer {
   int attribute_ = -1;          // last attribute sent; -1 unknown
   int row_ = -1, column_ = -1;  // where the terminal's cursor is; -1 unknown
   bool cursorHidden_ = false;
-  std::vector<uint16_t> order_;  // the changes being drawn, sorted
 };
 
 }  // namespace drospikr

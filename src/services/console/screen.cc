@@ -19,18 +19,13 @@ Screen::Screen(int startRow, int startColumn) {
   state_.cursorRow = static_cast<uint8_t>(startRow < 1 ? 1 : startRow);
   state_.cursorColumn =
       static_cast<uint8_t>(startColumn < 1 || startColumn > kColumns ? 1 : startColumn);
-  changes_.reserve(kCells);
 }
 
-void Screen::Mark(size_t index) {
-  if (changed_[index]) return;
-  changed_[index] = true;
-  changes_.push_back(static_cast<uint16_t>(index));
-}
-
-void Screen::ClearChanges() {
-  for (uint16_t index : changes_) changed_[index] = false;
-  changes_.clear();
+void Screen::PutRun(size_t index, const Cell* values, size_t count) {
+  // Texts are mostly written again over themselves: look first, change only if needed.
+  if (std::memcmp(&cells_[index], values, count * sizeof(Cell)) == 0) return;
+  std::memcpy(&cells_[index], values, count * sizeof(Cell));
+  changedRows_ |= 1u << (index / kColumns);
 }
 
 int Screen::LastRowInUse() const {
@@ -52,7 +47,9 @@ void Screen::BeginOperation() {
 
 void Screen::ClearScreen() {
   BeginOperation();
-  for (size_t i = 0; i < kCells; ++i) Put(i, Cell{' ', state_.textAttribute});
+  Cell blank[kColumns];
+  std::fill(std::begin(blank), std::end(blank), Cell{' ', state_.textAttribute});
+  for (size_t row = 0; row < kRows; ++row) PutRun(row * kColumns, blank, kColumns);
   state_.cursorRow = 1;
   state_.cursorColumn = 1;
 }
@@ -92,12 +89,9 @@ void Screen::WriteItem(std::string_view text) {
     size_t run = std::min(text.size(), static_cast<size_t>(kColumns + 1 - state_.cursorColumn));
     size_t index = Index(state_.cursorRow, state_.cursorColumn);
     uint8_t attribute = state_.textAttribute;
-    // Texts are mostly written again over themselves: look first, change only if needed.
-    Cell expected[kColumns];
-    for (size_t i = 0; i < run; ++i) expected[i] = Cell{static_cast<uint8_t>(text[i]), attribute};
-    if (std::memcmp(&cells_[index], expected, run * sizeof(Cell)) != 0) {
-      for (size_t i = 0; i < run; ++i) Put(index + i, expected[i]);
-    }
+    Cell cells[kColumns];
+    for (size_t i = 0; i < run; ++i) cells[i] = Cell{static_cast<uint8_t>(text[i]), attribute};
+    PutRun(index, cells, run);
     state_.cursorColumn = static_cast<uint8_t>(state_.cursorColumn + run);
     text.remove_prefix(run);
   }
@@ -139,10 +133,12 @@ void Screen::WriteConsoleChar(char c) {
 }
 
 void Screen::ScrollUp() {
-  for (size_t i = 0; i < (kScrollRows - 1) * kColumns; ++i) Put(i, cells_[i + kColumns]);
-  for (int c = 1; c <= kColumns; ++c) {
-    Put(Index(kScrollRows, c), Cell{' ', state_.textAttribute});
+  for (size_t row = 0; row + 1 < kScrollRows; ++row) {
+    PutRun(row * kColumns, &cells_[(row + 1) * kColumns], kColumns);
   }
+  Cell blank[kColumns];
+  std::fill(std::begin(blank), std::end(blank), Cell{' ', state_.textAttribute});
+  PutRun((kScrollRows - 1) * kColumns, blank, kColumns);
 }
 
 }  // namespace drospikr

@@ -2,17 +2,15 @@
 //
 // This is the truth of what the program wrote; the terminal only shows it. The model never
 // touches a file descriptor. An argument out of range raises code 5 and changes nothing. Rows
-// and columns count from 1. It lists the cells that changed, so that bringing a terminal up to
-// date costs in proportion to what changed.
+// and columns count from 1. It marks the rows whose cells changed, so that bringing a terminal
+// up to date looks at those rows alone.
 #ifndef DROSPIKR_SERVICES_CONSOLE_SCREEN_H_
 #define DROSPIKR_SERVICES_CONSOLE_SCREEN_H_
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "services/raised.h"
 
@@ -67,11 +65,12 @@ class Screen {
   void WriteConsoleChar(char c);
 
   const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
+  // The 80 cells of `row`.
+  const Cell* Row(int row) const { return &cells_[Index(row, 1)]; }
   const ConsoleState& state() const { return state_; }
-  // The cells (row * 80 + column, from 0) whose value changed since ClearChanges, each once.
-  const std::vector<uint16_t>& changes() const { return changes_; }
-  bool Changed(size_t index) const { return changed_[index]; }
-  void ClearChanges();
+  // Bit row - 1 is set for each row in which a cell changed its value since ClearChanges.
+  uint32_t changedRows() const { return changedRows_; }
+  void ClearChanges() { changedRows_ = 0; }
   // The last row holding a character other than a blank; 0 when none does.
   int LastRowInUse() const;
 
@@ -85,9 +84,10 @@ class Screen {
   void Put(size_t index, Cell value) {
     if (cells_[index] == value) return;
     cells_[index] = value;
-    Mark(index);
+    changedRows_ |= 1u << (index / kColumns);
   }
-  void Mark(size_t index);
+  // Stores `count` cells from `index`, all on one row.
+  void PutRun(size_t index, const Cell* values, size_t count);
   void PutCharacter(char c, bool keepAttribute);
   void NewLine();
   void ScrollUp();
@@ -95,8 +95,7 @@ class Screen {
   std::array<Cell, kCells> cells_{};
   ConsoleState state_;
   bool scrollPending_ = false;
-  std::bitset<kCells> changed_;
-  std::vector<uint16_t> changes_;
+  uint32_t changedRows_ = 0;
 };
 
 }  // namespace drospikr

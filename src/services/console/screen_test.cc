@@ -203,21 +203,29 @@ TEST(Screen, StartOnRow25KeepsRow24AndScrollsAtTheFirstOperation) {
   EXPECT_EQ(s.At(23, 7).character, 'x');  // and only once
 }
 
-TEST(Screen, ListsEachChangedCellOnceAndNoCellThatKeptItsValue) {
+TEST(Screen, MarksTheRowsWhereACellChangedAndNoRowThatKeptItsValues) {
   Screen s;
   s.ClearScreen();  // blanks in white on black over blanks in white on black: no change
-  EXPECT_TRUE(s.changes().empty());
+  EXPECT_EQ(s.changedRows(), 0u);
   EXPECT_TRUE(s.Locate(3, 5).ok());
   s.WriteItem("ab");
-  EXPECT_TRUE(s.Locate(3, 5).ok());
-  s.WriteItem("aX");  // "a" again: the same value
-  EXPECT_EQ(s.changes(), (std::vector<uint16_t>{2 * 80 + 4, 2 * 80 + 5}));
+  EXPECT_TRUE(s.Locate(7, 80).ok());
+  s.WriteItem("c");
+  EXPECT_EQ(s.changedRows(), (1u << 2) | (1u << 6));
   s.ClearChanges();
-  EXPECT_TRUE(s.changes().empty());
+  EXPECT_EQ(s.changedRows(), 0u);
+  EXPECT_TRUE(s.Locate(3, 5).ok());
+  s.WriteItem("ab");  // the same values again
+  EXPECT_EQ(s.changedRows(), 0u);
   EXPECT_TRUE(s.SetForeground(2).ok());
   EXPECT_TRUE(s.Locate(3, 5).ok());
   s.WriteItem("a");  // same character, new colour: a change
-  EXPECT_EQ(s.changes(), std::vector<uint16_t>{2 * 80 + 4});
+  EXPECT_EQ(s.changedRows(), 1u << 2);
+  s.ClearChanges();
+  EXPECT_TRUE(s.SetForeground(7).ok());
+  EXPECT_TRUE(s.Locate(24, 1).ok());
+  s.EndLine();  // the region scrolls: the rows whose cells moved, not the blanks over blanks
+  EXPECT_EQ(s.changedRows(), (1u << 1) | (1u << 2) | (1u << 5) | (1u << 6));
 }
 
 TEST(Screen, ConsoleTextKeepsCellColoursAndFollowsCarriageReturnAndLineFeed) {
