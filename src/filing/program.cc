@@ -11,6 +11,7 @@ namespace drospikr {
 
 Program BuildFilingProgram(Filing& filing) {
   Program program;
+  program.Reserve(256);  // room for all of its some 200 statements: none is moved while it grows
   AddStartUp(program, filing);
   AddFilingLoop(program, filing);
   AddNumberStepping(program, filing);

@@ -24,16 +24,12 @@ void Program::Jump(ProgramPoint point) { PushFlow(Statement::kJump, point); }
 void Program::Call(ProgramPoint point) { PushFlow(Statement::kCall, point); }
 void Program::Resume(ProgramPoint point) { PushFlow(Statement::kResume, point); }
 
-void Program::JumpIf(std::function<bool()> condition, ProgramPoint point) {
+void Program::PushJump(Statement::Kind kind, std::function<int()> condition, ProgramPoint point) {
   Statement s;
-  s.kind = Statement::kJumpIf;
-  s.condition = std::move(condition);
+  s.kind = kind;
+  s.body = std::move(condition);
   s.target = point.id();
   Push(std::move(s));
-}
-
-void Program::If(std::function<bool()> condition, ProgramPoint otherwise) {
-  JumpIf([condition = std::move(condition)] { return !condition(); }, otherwise);
 }
 
 void Program::Return() {
@@ -45,7 +41,7 @@ void Program::Return() {
 void Program::End(std::function<int()> status) {
   Statement s;
   s.kind = Statement::kEnd;
-  s.status = std::move(status);
+  s.body = std::move(status);
   Push(std::move(s));
 }
 
@@ -61,6 +57,7 @@ void Program::Check() const {
     switch (s.kind) {
       case Statement::kJump:
       case Statement::kJumpIf:
+      case Statement::kJumpUnless:
       case Statement::kCall:
       case Statement::kResume:
         IndexOf(s.target);

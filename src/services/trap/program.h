@@ -43,12 +43,13 @@ class ProgramPoint {
 };
 
 struct Statement {
-  enum Kind { kAction, kJump, kJumpIf, kCall, kReturn, kResume, kEnd };
+  enum Kind { kAction, kJump, kJumpIf, kJumpUnless, kCall, kReturn, kResume, kEnd };
   Kind kind = kAction;
-  std::function<Status()> action;   // kAction: may raise
-  std::function<bool()> condition;  // kJumpIf: true takes the jump
-  std::function<int()> status;      // kEnd: the exit status the end carries; none is 0
-  uint32_t target = 0;              // kJump, kJumpIf, kCall, kResume: a point's id
+  uint32_t target = 0;  // kJump, kJumpIf, kJumpUnless, kCall, kResume: a point's id
+  // kAction: the code it raises, 0 for none; kJumpIf and kJumpUnless: the condition, not 0
+  // when it holds; kEnd: the exit status, none being 0. One body for every kind keeps a
+  // statement small, and the statements that run most near one another.
+  std::function<int()> body;
 };
 
 class Program {
@@ -63,23 +64,31 @@ class Program {
   void Add(Body body) {
     Statement s;
     if constexpr (std::is_void_v<std::invoke_result_t<Body>>) {
-      s.action = [body] {
+      s.body = [body] {
         body();
-        return Status();
+        return 0;
       };
     } else {
       static_assert(std::same_as<std::invoke_result_t<Body>, Status>);
-      s.action = body;
+      s.body = [body] { return body().code(); };
     }
     Push(std::move(s));
   }
   // GOTO point.
   void Jump(ProgramPoint point);
   // IF condition THEN GOTO point.
-  void JumpIf(std::function<bool()> condition, ProgramPoint point);
+  template <typename Condition>
+  void JumpIf(Condition condition, ProgramPoint point) {
+    PushJump(
+        Statement::kJumpIf, [condition] { return condition() ? 1 : 0; }, point);
+  }
   // The statements that follow run when `condition` holds; otherwise control goes to
   // `otherwise`.
-  void If(std::function<bool()> condition, ProgramPoint otherwise);
+  template <typename Condition>
+  void If(Condition condition, ProgramPoint otherwise) {
+    PushJump(
+        Statement::kJumpUnless, [condition] { return condition() ? 1 : 0; }, otherwise);
+  }
   // GOSUB point: the return point is the next statement.
   void Call(ProgramPoint point);
   void Return();
@@ -96,10 +105,13 @@ class Program {
   size_t IndexOf(uint32_t id) const;
   size_t size() const { return statements_.size(); }
   const Statement& at(size_t i) const { return statements_[i]; }
+  // Room for `count` statements, so that adding them moves none.
+  void Reserve(size_t count) { statements_.reserve(count); }
 
  private:
   void Push(Statement statement) { statements_.push_back(std::move(statement)); }
   void PushFlow(Statement::Kind kind, ProgramPoint point);
+  void PushJump(Statement::Kind kind, std::function<int()> condition, ProgramPoint point);
 
   std::vector<Statement> statements_;
   std::vector<size_t> labels_;  // by point id; kUndefined where none

@@ -17,7 +17,8 @@ Runner::Runner(const Program& program, TrapState& trap, TrapHost& host)
   targets_.resize(program_.size());
   for (size_t i = 0; i < program_.size(); ++i) {
     const Statement& s = program_.at(i);
-    if (s.kind == Statement::kJump || s.kind == Statement::kJumpIf || s.kind == Statement::kCall ||
+    if (s.kind == Statement::kJump || s.kind == Statement::kJumpIf ||
+        s.kind == Statement::kJumpUnless || s.kind == Statement::kCall ||
         s.kind == Statement::kResume) {
       targets_[i] = program_.IndexOf(s.target);
     }
@@ -43,37 +44,50 @@ int Runner::RunSubroutine(ProgramPoint target) {
 }
 
 int Runner::Loop() {
+  const size_t size = program_.size();
   for (;;) {
-    // The check before every statement, which costs one call when nothing is pending.
+    // The check before every statement, which costs one load when nothing is pending.
     if (pending_.any()) {
       if (Ending end = StatementHook()) return *end;
     }
-    if (pc_ >= program_.size()) return *EndProgram();
-    if (Ending end = Execute(program_.at(pc_))) return *end;
+    if (pc_ >= size) return *EndProgram();
+    const Statement& s = program_.at(pc_);
+    if (s.kind == Statement::kAction) {  // the common case, taken first
+      if (int code = Act(s)) {
+        if (code < 0) return *EndProgram();  // redirected input ran out
+        if (Ending end = RaiseError(code)) return *end;
+      } else {
+        ++pc_;
+      }
+      continue;
+    }
+    if (Ending end = Flow(s)) return *end;
   }
 }
 
-Runner::Ending Runner::Execute(const Statement& s) {
+int Runner::Act(const Statement& s) {
+  try {
+    return s.body();
+  } catch (const RaisedError& error) {
+    return error.code;
+  } catch (const InputEnded&) {
+    inputEnded_ = true;
+    return -1;
+  }
+}
+
+Runner::Ending Runner::Flow(const Statement& s) {
   switch (s.kind) {
-    case Statement::kAction: {
-      Status status;
-      try {
-        status = s.action();
-      } catch (const RaisedError& error) {
-        status = Status::Raise(error.code);
-      } catch (const InputEnded&) {
-        inputEnded_ = true;
-        return EndProgram();
-      }
-      if (!status.ok()) return RaiseError(status.code());
-      ++pc_;
-      return {};
-    }
+    case Statement::kAction:
+      break;
     case Statement::kJump:
       pc_ = targets_[pc_];
       return {};
     case Statement::kJumpIf:
-      pc_ = s.condition() ? targets_[pc_] : pc_ + 1;
+      pc_ = s.body() ? targets_[pc_] : pc_ + 1;
+      return {};
+    case Statement::kJumpUnless:
+      pc_ = s.body() ? pc_ + 1 : targets_[pc_];
       return {};
     case Statement::kCall:
       return CallSubroutine(targets_[pc_], pc_ + 1);
@@ -82,7 +96,7 @@ Runner::Ending Runner::Execute(const Statement& s) {
     case Statement::kResume:
       return ResumeAt(targets_[pc_]);
     case Statement::kEnd:
-      return EndProgram(s.status ? s.status() : 0);
+      return EndProgram(s.body ? s.body() : 0);
   }
   return {};
 }

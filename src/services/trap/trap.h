@@ -67,7 +67,10 @@ class Runner {
   using Ending = std::optional<int>;
 
   int Loop();
-  Ending Execute(const Statement& statement);
+  // Runs an action: the code it raised, 0 for none, -1 when redirected input ran out.
+  int Act(const Statement& statement);
+  // Any statement but an action.
+  Ending Flow(const Statement& statement);
   Ending StatementHook();
   Ending RaiseError(int code);
   Ending ResumeAt(size_t point);
