@@ -30,6 +30,9 @@ int OpenFolderForNames(int dirFd, const char* path);
 // asks for the name with fstatat alone).
 int OpenNameItself(int dirFd, const char* path);
 
+// True when `fd` is open on a folder; false for anything else, and when that cannot be told.
+bool IsFolder(int fd);
+
 // Reads the folder open at `dirFd` (freshly opened, so at its start): `each(name, context)`
 // for every entry but "." and "..". With `stopAfterBytes` above 0, stops (returning 1) once the
 // first read brought that many bytes. 0, or -1 with errno. `dirFd` stays the caller's.

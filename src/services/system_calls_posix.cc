@@ -3,6 +3,7 @@
 // program's own changes, keep the names), pipe and fcntl.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,11 @@ int OpenFolderForNames(int dirFd, const char* path) {
 int OpenNameItself(int, const char*) {
   errno = ENOSYS;
   return -1;
+}
+
+bool IsFolder(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int ReadFolder(int dirFd, char*, size_t, size_t stopAfterBytes,

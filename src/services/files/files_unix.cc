@@ -218,8 +218,7 @@ Status Files::Check(const Named& name) const {
 }
 
 Status Files::Adopt(UniqueFd fd, int fileNumber, const Named& name) {
-  struct stat st;
-  if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (sys::IsFolder(fd.get())) {
     return Raise(kPathFileAccessError);  // the PC refused to open a folder as a file
   }
   open_.Add(fileNumber, std::move(fd), name.key);
