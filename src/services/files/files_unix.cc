@@ -204,10 +204,11 @@ int Files::BaseOf(const std::vector<std::string>& components, std::vector<std::s
   return RootBase();
 }
 
-Status Files::Locate(int base, const std::vector<std::string>& parts, Location& out, bool also) {
+Status Files::Locate(int base, const std::vector<std::string>& parts, Location& out, bool also,
+                     bool trust) {
   out.entry = parts.empty() ? "." : parts.back();
   std::span<const std::string> folder(parts.data(), parts.empty() ? 0 : parts.size() - 1);
-  return also ? folders_.ResolveAlso(base, folder, out.folder)
+  return also ? folders_.ResolveAlso(base, folder, out.folder, trust)
               : folders_.Resolve(base, folder, out.folder);
 }
 
@@ -290,11 +291,16 @@ Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
   if (from_name.code) return Raise(from_name.code);
   if (Status s = Check(from_name); !s.ok()) return s;
 
+  // The folders are taken as written, and the rename itself finds out whether they are there:
+  // only a failure resolves them the long way before the move is tried again.
   Location to, from;
-  if (Status s = Locate(to_name.base, to_name.parts, to, /*also=*/true); !s.ok()) return s;
-  if (Status s = Locate(from_name.base, from_name.parts, from, /*also=*/true); !s.ok()) {
-    return s;
-  }
+  auto locate = [&](bool trust) {
+    if (Status s = Locate(to_name.base, to_name.parts, to, /*also=*/true, trust); !s.ok()) {
+      return s;
+    }
+    return Locate(from_name.base, from_name.parts, from, /*also=*/true, trust);
+  };
+  if (Status s = locate(/*trust=*/true); !s.ok()) return s;
 
   // The moved file keeps the spelling it has when the new name differs from it only in case.
   std::string source = from.entry;
@@ -310,6 +316,12 @@ Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
       break;
     }
     int error = errno;
+    if (!to.folder.checked() || !from.folder.checked()) {
+      if (Status s = locate(/*trust=*/false); !s.ok()) return s;
+      source = from.entry;
+      attempt = -1;
+      continue;
+    }
     if (error != ENOENT || attempt > 0) return Raise(CodeForErrno(FileOp::kRename, error));
     // Not there as written: under another spelling?
     int code = 0;

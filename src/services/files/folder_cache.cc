@@ -254,10 +254,13 @@ void FolderCache::Evict() {
   }
 }
 
-std::optional<NameIndex> FolderCache::Scan(const FolderRef& folder, bool stopWhenBig, int& code) {
-  const char* path = folder.prefix_.empty() ? "." : folder.prefix_.c_str();
-  UniqueFd dir(
-      Retrying([&] { return openat(folder.baseFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+std::optional<NameIndex> FolderCache::Scan(FolderRef& folder, bool stopWhenBig, int& code) {
+  UniqueFd dir = std::move(folder.dir_);
+  if (!dir) {
+    const char* path = folder.prefix_.empty() ? "." : folder.prefix_.c_str();
+    dir.reset(
+        Retrying([&] { return openat(folder.baseFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  }
   NameIndex names;
   int result = -1;
   if (dir) {
@@ -350,15 +353,19 @@ std::shared_ptr<FolderRef::Folder> FolderCache::Keep(int base, std::span<const s
 
 Status FolderCache::Resolve(int base, std::span<const std::string> path, FolderRef& out) {
   Refresh();
-  return Find(base, path, out);
+  return Find(base, path, out, Lookup::kOpened);
 }
 
-Status FolderCache::ResolveAlso(int base, std::span<const std::string> path, FolderRef& out) {
-  return Find(base, path, out);
+Status FolderCache::ResolveAlso(int base, std::span<const std::string> path, FolderRef& out,
+                                bool trust) {
+  return Find(base, path, out, trust ? Lookup::kTrusted : Lookup::kChecked);
 }
 
-Status FolderCache::Find(int base, std::span<const std::string> path, FolderRef& out) {
+Status FolderCache::Find(int base, std::span<const std::string> path, FolderRef& out,
+                         Lookup lookup) {
   const Base& b = bases_[static_cast<size_t>(base)];
+  out.checked_ = true;
+  out.dir_.reset();
   out.base_ = base;
   out.baseFd_ = b.fd;
   out.key_.clear();
@@ -375,10 +382,31 @@ Status FolderCache::Find(int base, std::span<const std::string> path, FolderRef&
     out.prefix_ = kept->second.prefix;
     return Status();
   }
+  auto asked = asked_.find(out.key_);
+  const bool keep = asked != asked_.end() && asked->second >= kAsksBeforeKeeping;
   // As written, one call; only a miss goes component by component.
   JoinPath(path, joined_);
+  if (lookup == Lookup::kTrusted && !keep) {
+    out.checked_ = false;
+    out.prefix_ = joined_ + "/";
+    out.folder_ = std::make_shared<Folder>();
+    return Status();
+  }
   int error = 0;
-  if (IsFolderAt(b.fd, joined_.c_str(), error)) {
+  bool found = false;
+  if (lookup == Lookup::kOpened) {
+    int fd =
+        Retrying([&] { return openat(b.fd, joined_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd >= 0) {
+      out.dir_.reset(fd);
+      found = true;
+    } else if (errno == ENOENT) {
+      error = ENOENT;
+    }
+  }
+  // Any other refusal to open it (one that may be searched but not read) is fstatat's to tell.
+  if (!found && error != ENOENT) found = IsFolderAt(b.fd, joined_.c_str(), error);
+  if (found) {
     out.prefix_ = joined_ + "/";
   } else {
     if (error != ENOENT) return Status::Raise(CodeForErrno(FileOp::kFolder, error));
@@ -388,8 +416,9 @@ Status FolderCache::Find(int base, std::span<const std::string> path, FolderRef&
     if (Status s = Step(parent, path.back(), spelled); !s.ok()) return s;
     out.prefix_ = parent.prefix_ + spelled + "/";
   }
-  auto asked = asked_.find(out.key_);
-  if (asked != asked_.end() && asked->second >= kAsksBeforeKeeping) {
+  if (keep) {
+    // A kept folder is listed after its watch is in place, by a fresh open.
+    out.dir_.reset();
     out.folder_ = Keep(base, path, out.prefix_);
     if (out.folder_) return Status();
   }
@@ -500,6 +529,7 @@ std::optional<std::string> FolderCache::Spelling(FolderRef& folder, std::string_
 
 bool FolderCache::TakenBeside(FolderRef& folder, std::string_view name, int& code) {
   code = 0;
+  folder.dir_.reset();  // opened before the move: the look after it goes by the path
   // Where the file system matches the case itself, it refused any other spelling already.
   if (!folder.folder_ || !HasLetters(name) || MatchesCaseItself(folder)) return false;
   std::shared_ptr<Folder> f = folder.folder_;

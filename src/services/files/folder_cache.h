@@ -48,6 +48,8 @@ class FolderRef {
   const std::string& prefix() const { return prefix_; }
   // `prefix() + name`, in a buffer of the ref's own.
   const char* PathOf(std::string_view name);
+  // False for a path taken as written on trust (ResolveAlso with `trust`): nothing looked it up.
+  bool checked() const { return checked_; }
 
  private:
   friend class FolderCache;
@@ -63,6 +65,10 @@ class FolderRef {
   // That path's components: the caller's, which outlive the operation the ref serves.
   std::span<const std::string> parts_;
   std::string path_;  // PathOf's buffer
+  bool checked_ = true;
+  // The folder, opened by the resolve that looked it up, for the first scan of the same
+  // operation: one call does both. Never used after a rename, which goes by the path.
+  UniqueFd dir_;
 };
 
 class FolderCache {
@@ -82,8 +88,11 @@ class FolderCache {
   // as the errno table says.
   Status Resolve(int base, std::span<const std::string> path, FolderRef& out);
   // Resolves as of the last update, reading no reports: for an operation whose check comes
-  // after it (a rename).
-  Status ResolveAlso(int base, std::span<const std::string> path, FolderRef& out);
+  // after it (a rename). With `trust`, a path that is not kept is taken as written without a
+  // call (unchecked): the operation itself then finds out, and on a failure resolves again
+  // without trust before it says anything.
+  Status ResolveAlso(int base, std::span<const std::string> path, FolderRef& out,
+                     bool trust = false);
   // The spelling under which `name` is in `folder`: the name as written when it is there so,
   // else the first in byte order of its case variants; nothing when there is none, or when the
   // folder cannot be listed. `code` is set when the folder could not be looked at for a reason
@@ -149,13 +158,17 @@ class FolderCache {
   void Evict();
   // The names in `folder`; with `stopWhenBig`, nothing once it turns out to be big. Nothing,
   // with `code` set, when it could not be looked at (an empty index when it may not be read).
-  std::optional<NameIndex> Scan(const FolderRef& folder, bool stopWhenBig, int& code);
+  std::optional<NameIndex> Scan(FolderRef& folder, bool stopWhenBig, int& code);
   // The kept folder `path` leads to, keeping it (and the folders on its way) from now on;
   // null when it cannot be kept.
   std::shared_ptr<Folder> Keep(int base, std::span<const std::string> path,
                                const std::string& prefix);
   std::shared_ptr<Folder> KeptBase(int base);
-  Status Find(int base, std::span<const std::string> path, FolderRef& out);
+  // How Find looks up a path that is not kept: by fstatat; by opening it, for the scan that
+  // follows; or not at all.
+  enum class Lookup { kChecked, kOpened, kTrusted };
+  Status Find(int base, std::span<const std::string> path, FolderRef& out,
+              Lookup lookup = Lookup::kChecked);
   // One component below `parent`: its spelling, or the code.
   Status Step(FolderRef& parent, const std::string& component, std::string& spelled);
   bool IsBase(int wd) const;
