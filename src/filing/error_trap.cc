@@ -19,7 +19,9 @@ void AddErrorTrap(Program& p, Filing& f) {
   p.Label(Point::ErrorTrap);
   p.Add([&files] { return files.CloseAll(); });
   p.Add([&c] { return c.SetForeground(15); });
-  p.Add([&s] { s.targetPath = s.picsPrefix + s.dirName + s.fileName; });
+  p.Add([&s] {  // formed in place: the path keeps its room from one file to the next
+    s.targetPath.assign(s.picsPrefix).append(s.dirName).append(s.fileName);
+  });
   p.Add([&s] { s.separator = ","; });
 
   // The helpers line: [Programming helpers: code , line , checkpoint ,path]

@@ -20,7 +20,9 @@ void AddFilingLoop(Program& p, Filing& f) {
   });  // raises 53 when the screenshot is missing
   p.Add([&files] { return files.CloseFile(1); });
   p.Add([&s] { s.checkpoint = 2; });
-  p.Add([&s] { s.targetPath = s.picsPrefix + s.dirName + s.fileName; });
+  p.Add([&s] {  // formed in place: the path keeps its room from one file to the next
+    s.targetPath.assign(s.picsPrefix).append(s.dirName).append(s.fileName);
+  });
   p.Add([&s] { s.probingDestination = 1; });
   p.Add(
       [&] { return files.OpenForInput(s.targetPath, 2); });  // 53: free to move; 76: no sub-folder
