@@ -122,49 +122,51 @@ bool HasWildcardInLastComponent(const FullName& name) {
 
 bool SplitPlainName(std::string_view name, char keyPrefix, std::vector<std::string>& parts,
                     std::string& path, std::string& key, bool& wildcard) {
-  if (name.empty() || IsSeparator(name[0])) return false;
-  path.resize(name.size());
-  key.resize(name.size() + 1);
+  const char* text = name.data();
+  const size_t size = name.size();
+  if (size == 0 || IsSeparator(text[0])) return false;
+  path.resize(size);
+  key.resize(size + 1);
   key[0] = keyPrefix;
   char* p = path.data();
   char* k = key.data() + 1;
-  size_t used = 0, start = 0, dots = 0;
-  bool wild = false, wildHere = false;
-  for (size_t i = 0; i <= name.size(); ++i) {
-    uint8_t kind = i < name.size() ? kClasses.table[static_cast<unsigned char>(name[i])]
-                                   : static_cast<uint8_t>(kSeparator);
-    if (kind == kPlain) continue;
-    if (kind == kDot) {
-      ++dots;
-      continue;
-    }
-    if (kind == kWildcard) {
-      wildHere = true;
-      continue;
-    }
-    if (kind == kRefused) return false;
-    const char* part = name.data() + start;
-    size_t length = i - start;
-    if (length > 0) {
-      if (part[0] == '.' || dots > 1) return false;
-      if (used > 0) *p++ = *k++ = '/';
-      for (size_t j = 0; j < length; ++j) {
-        p[j] = part[j];
-        k[j] = Upper(part[j]);
-      }
-      p += length;
-      k += length;
-      if (used < parts.size()) {
-        parts[used].assign(part, length);
+  size_t used = 0;
+  bool wild = false;
+  for (size_t i = 0; i < size;) {
+    // One component: its characters vetted up to the separator that ends it.
+    const size_t start = i;
+    size_t dots = 0;
+    bool wildHere = false;
+    for (; i < size; ++i) {
+      uint8_t kind = kClasses.table[static_cast<unsigned char>(text[i])];
+      if (kind == kPlain) continue;
+      if (kind == kSeparator) break;
+      if (kind == kDot) {
+        ++dots;
+      } else if (kind == kWildcard) {
+        wildHere = true;
       } else {
-        parts.emplace_back(part, length);
+        return false;
       }
-      ++used;
-      wild = wildHere;
     }
-    start = i + 1;
-    dots = 0;
-    wildHere = false;
+    const size_t length = i - start;
+    ++i;
+    if (length == 0) continue;
+    if (text[start] == '.' || dots > 1) return false;
+    if (used > 0) *p++ = *k++ = '/';
+    std::memcpy(p, text + start, length);
+    for (size_t j = 0; j < length; ++j) k[j] = Upper(text[start + j]);
+    p += length;
+    k += length;
+    // The components of the last name formed here are mostly those of this one.
+    std::string_view part(text + start, length);
+    if (used == parts.size()) {
+      parts.emplace_back(part);
+    } else if (std::string_view(parts[used]) != part) {
+      parts[used].assign(part);
+    }
+    ++used;
+    wild = wildHere;
   }
   if (used == 0) return false;
   parts.resize(used);
