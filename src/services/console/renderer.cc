@@ -82,9 +82,14 @@ void Renderer::DrawRun(int row, int column, const Cell* cells, int count, std::s
   MoveTo(row, column + 1, out);
   char bytes[kColumns * kMostCellBytes];
   char* at = bytes;
+  // The colour sent last, kept in a local: the bytes written could otherwise be the member.
+  int attribute = attribute_;
   for (int i = 0; i < count; ++i) {
     const Cell cell = cells[i];
-    if (cell.attribute != attribute_) at = PutColours(cell.attribute, at);
+    if (cell.attribute != attribute) {
+      at = PutColours(cell.attribute, at);
+      attribute = cell.attribute;
+    }
     *at++ = Shown(cell.character);
   }
   out.append(bytes, static_cast<size_t>(at - bytes));
