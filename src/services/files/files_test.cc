@@ -65,6 +65,47 @@ TEST(Files, ProbesTellMissingFilesFromMissingFolders) {
   });
 }
 
+// Names that differ only in their digits, one after another, as the walk and the batch ask
+// for them: each is answered for itself, whatever was asked just before.
+TEST(Files, NamesAskedOneAfterAnotherAreEachAnsweredForThemselves) {
+  TempFolder t;
+  t.File("shot001.bmp");
+  t.File("SHOT003.BMP");
+  t.File("pics/001/shot001.bmp");
+  t.File("pics/002/SHOT001.BMP");
+  t.Folder("pics/003");
+  auto files = FilesIn(t.path());
+  struct Step {
+    const char* name;
+    int code;
+  } steps[] = {
+      {"shot001.bmp", 0},
+      {"pics\\001\\shot001.bmp", 0},
+      {"shot002.bmp", 53},
+      {"pics\\002\\shot001.bmp", 0},
+      {"shot003.bmp", 0},
+      {"pics\\003\\shot001.bmp", 53},
+      {"pics\\004\\shot001.bmp", 76},
+      {"pics\\001\\shot002.bmp", 53},
+      {"pics\\001\\shot001.bmp", 0},
+      {"shot001.bmp", 0},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(files->OpenForInput(step.name, 1).code(), step.code) << step.name;
+    EXPECT_TRUE(files->CloseFile(1).ok());
+  }
+  // A rename names two of them at once: neither is formed over the other.
+  EXPECT_TRUE(files->RenameFile("shot003.bmp", "pics\\003\\shot003.bmp").ok());
+  EXPECT_TRUE(t.Exists("pics/003/SHOT003.BMP"));
+  EXPECT_TRUE(files->RenameFile("shot001.bmp", "pics\\003\\shot001.bmp").ok());
+  EXPECT_TRUE(t.Exists("pics/003/shot001.bmp"));
+  // Alike but for their digits, and both new: the second is not formed over the first.
+  auto fresh = FilesIn(t.path());
+  EXPECT_TRUE(fresh->RenameFile("pics\\001\\shot001.bmp", "pics\\003\\shot009.bmp").ok());
+  EXPECT_TRUE(t.Exists("pics/003/shot009.bmp"));
+  EXPECT_FALSE(t.Exists("pics/001/shot001.bmp"));
+}
+
 TEST(Files, NamesMatchWithoutRegardToCase) {
   RunFileCases({
       {"SHOT001.BMP is shot001.bmp", {"SHOT001.BMP"}, Open("shot001.bmp"), 0, {}},

@@ -136,18 +136,30 @@ Files::Files(UniqueFd start, std::vector<std::string> startPath, bool startKnown
 }
 
 const Files::Named& Files::Name(std::string_view name) {
-  Named* oldest = &named_[0];
+  Named* recent = &named_[0];  // the one used last: the same operation may still hold it
   for (Named& n : named_) {
     if (n.base >= 0 && n.name == name) {
       n.used = ++clock_;
       return n;
     }
-    if (n.used < oldest->used) oldest = &n;
+    if (n.used > recent->used) recent = &n;
   }
-  // The one used longest ago goes: never a name the same operation is still holding.
+  // One that is spelled as the name but for some letters or digits becomes it at once (the
+  // next file's name, the next sub-folder's); else the one used longest ago goes.
+  Named* oldest = nullptr;
+  for (Named& n : named_) {
+    if (&n == recent) continue;
+    if (n.plain && RespellPlainName(n.name, name, n.parts, n.path, n.key)) {
+      n.used = ++clock_;
+      n.name = name;
+      return n;
+    }
+    if (!oldest || n.used < oldest->used) oldest = &n;
+  }
   Named& n = *oldest;
   n.used = ++clock_;
   n.name = name;
+  n.plain = false;
   // A relative name that climbs nowhere lies inside the start folder: formed without the
   // start folder's own components, which it would only lose again.
   bool inside = startKnown_ && !name.empty() && !IsAbsolute(name) &&
@@ -156,6 +168,7 @@ const Files::Named& Files::Name(std::string_view name) {
                                n.wildcard)) {
     n.code = 0;
     n.base = startBase_;
+    n.plain = true;
     return n;
   }
   static const std::vector<std::string> kNoFolder;

@@ -68,6 +68,7 @@ class Files {
     // names are, without forming the start folder's part of them.
     std::string key;
     uint64_t used = 0;
+    bool plain = false;  // split by SplitPlainName: it may be respelled into another name
   };
 
   Files(UniqueFd start, std::vector<std::string> startPath, bool startKnown);
@@ -83,7 +84,7 @@ class Files {
                 bool trust = false);
   Status Check(const Named& name) const;
   // The name formed, from the few names formed last when it is one of them: a probe and the
-  // rename after it name the same files.
+  // rename after it name the same files. Never the one given out last is formed over.
   const Named& Name(std::string_view name);
   Status Adopt(UniqueFd fd, int fileNumber, const Named& name);
 

@@ -1,6 +1,8 @@
 #include "services/files/full_name.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "services/error_codes.h"
@@ -173,6 +175,46 @@ bool SplitPlainName(std::string_view name, char keyPrefix, std::vector<std::stri
   path.resize(static_cast<size_t>(p - path.data()));
   key.resize(static_cast<size_t>(k - key.data()));
   wildcard = wild;
+  return true;
+}
+
+bool RespellPlainName(std::string_view before, std::string_view name,
+                      std::vector<std::string>& parts, std::string& path, std::string& key) {
+  const size_t size = name.size();
+  if (before.size() != size || path.size() != size || key.size() != size + 1) return false;
+  // Where the two differ, eight characters at a time: a few digits, mostly.
+  constexpr size_t kMostChanges = 16;
+  size_t changed[kMostChanges];
+  size_t changes = 0;
+  for (size_t i = 0; i < size;) {
+    if (i + 8 <= size) {
+      uint64_t a, b;
+      std::memcpy(&a, before.data() + i, 8);
+      std::memcpy(&b, name.data() + i, 8);
+      if (a == b) {
+        i += 8;
+        continue;
+      }
+    }
+    for (const size_t end = std::min(i + 8, size); i < end; ++i) {
+      if (before[i] == name[i]) continue;
+      if (changes == kMostChanges ||
+          kClasses.table[static_cast<unsigned char>(before[i])] != kPlain ||
+          kClasses.table[static_cast<unsigned char>(name[i])] != kPlain ||
+          (i == 1 && name[i] == ':')) {
+        return false;
+      }
+      changed[changes++] = i;
+    }
+  }
+  // No separator was dropped, so the components follow one another, one separator apart.
+  for (size_t c = 0; c < changes; ++c) {
+    const size_t i = changed[c];
+    size_t part = 0, start = 0;
+    while (i >= start + parts[part].size()) start += parts[part++].size() + 1;
+    parts[part][i - start] = path[i] = name[i];
+    key[i + 1] = Upper(name[i]);
+  }
   return true;
 }
 

@@ -43,6 +43,13 @@ void JoinPath(std::span<const std::string> parts, std::string& out);
 // outputs left undefined: that name takes FormFullName's way.
 bool SplitPlainName(std::string_view name, char keyPrefix, std::vector<std::string>& parts,
                     std::string& path, std::string& key, bool& wildcard);
+// The split of `before` (by SplitPlainName into `parts`, `path` and `key`) turned into that of
+// `name` at once: true when the two differ in at most 16 characters, each one that
+// SplitPlainName takes as it is and none a drive's colon, and `before` lost no separator to the
+// split, so that the split of `name` is that one with those characters changed. False, with
+// nothing changed, otherwise.
+bool RespellPlainName(std::string_view before, std::string_view name,
+                      std::vector<std::string>& parts, std::string& path, std::string& key);
 
 }  // namespace drospikr
 

@@ -144,5 +144,71 @@ TEST(SplitPlainName, AgreesWithFormFullNameOnRandomNames) {
   }
 }
 
+// RespellPlainName against a fresh SplitPlainName of the new name.
+void ExpectRespelledAsSplit(const std::string& before, const std::string& name, bool taken) {
+  std::vector<std::string> parts, freshParts;
+  std::string path, key, freshPath, freshKey;
+  bool wildcard = false;
+  ASSERT_TRUE(SplitPlainName(before, '7', parts, path, key, wildcard)) << before;
+  const std::vector<std::string> oldParts = parts;
+  const std::string oldPath = path, oldKey = key;
+  bool respelled = RespellPlainName(before, name, parts, path, key);
+  EXPECT_EQ(respelled, taken) << before << " to " << name;
+  if (!respelled) {
+    EXPECT_TRUE(parts == oldParts && path == oldPath && key == oldKey) << "changed: " << name;
+    return;
+  }
+  bool freshWildcard = false;
+  ASSERT_TRUE(SplitPlainName(name, '7', freshParts, freshPath, freshKey, freshWildcard)) << name;
+  EXPECT_EQ(parts, freshParts) << name;
+  EXPECT_EQ(path, freshPath) << name;
+  EXPECT_EQ(key, freshKey) << name;
+  EXPECT_EQ(wildcard, freshWildcard) << name;
+}
+
+TEST(RespellPlainName, ChangesOnlyWhatSplitPlainNameTakesAsItIs) {
+  struct Case {
+    const char* before;
+    const char* name;
+    bool taken;
+  } cases[] = {
+      {"pics\\001\\shot001.bmp", "pics\\002\\shot001.bmp", true},
+      {"pics\\001\\shot001.bmp", "PICS\\999\\shot123.bmp", true},
+      {"pics\\001\\shot001.bmp", "PICS\\999\\SHOT123.BMP", false},  // more than 16
+      {"shot001.bmp", "shot002.bmp", true},
+      {"shot001.bmp", "shot0011bmp", false},                       // a dot is no plain character
+      {"pics\\001\\shot001.bmp", "pics\\001xshot001.bmp", false},  // nor a separator
+      {"shot001.bmp", "shot00*.bmp", false},                       // nor a wildcard
+      {"shot001.bmp", "shot00+.bmp", false},                       // nor a refused one
+      {"ab", "a:", false},                                         // a drive's colon
+      {"pics\\\\001", "pics\\\\002", false},                       // a separator lost to the split
+      {"shot001.bmp", "shot01.bmp", false},                        // another length
+  };
+  for (const Case& c : cases) ExpectRespelledAsSplit(c.before, c.name, c.taken);
+}
+
+TEST(RespellPlainName, AgreesWithSplitPlainNameOnRandomPairs) {
+  std::mt19937 random(20261224);
+  const std::string alphabet = "aZ09._\\/*?+: ";
+  for (int n = 0; n < 20000; ++n) {
+    std::string before;
+    for (int i = 1 + static_cast<int>(random() % 14); i > 0; --i) {
+      before += alphabet[random() % alphabet.size()];
+    }
+    std::vector<std::string> parts;
+    std::string path, key;
+    bool wildcard = false;
+    if (!SplitPlainName(before, '7', parts, path, key, wildcard)) continue;
+    std::string name = before;
+    for (int i = 1 + static_cast<int>(random() % 3); i > 0; --i) {
+      name[random() % name.size()] = alphabet[random() % alphabet.size()];
+    }
+    std::vector<std::string> scratchParts = parts;
+    std::string scratchPath = path, scratchKey = key;
+    bool respelled = RespellPlainName(before, name, scratchParts, scratchPath, scratchKey);
+    if (respelled) ExpectRespelledAsSplit(before, name, true);
+  }
+}
+
 }  // namespace
 }  // namespace drospikr
