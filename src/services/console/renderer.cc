@@ -84,13 +84,16 @@ void Renderer::DrawRun(int row, int column, const Cell* cells, int count, std::s
   char* at = bytes;
   // The colour sent last, kept in a local: the bytes written could otherwise be the member.
   int attribute = attribute_;
-  for (int i = 0; i < count; ++i) {
-    const Cell cell = cells[i];
-    if (cell.attribute != attribute) {
-      at = PutColours(cell.attribute, at);
-      attribute = cell.attribute;
+  for (int i = 0; i < count;) {
+    if (cells[i].attribute != attribute) {
+      attribute = cells[i].attribute;
+      at = PutColours(attribute, at);
     }
-    *at++ = Shown(cell.character);
+    // The cells that share that colour, in one plain loop.
+    int end = i + 1;
+    while (end < count && cells[end].attribute == attribute) ++end;
+    for (int j = i; j < end; ++j) *at++ = Shown(cells[j].character);
+    i = end;
   }
   out.append(bytes, static_cast<size_t>(at - bytes));
   // After the last column the terminal's cursor waits to wrap: its place is unknown.
