@@ -24,7 +24,7 @@ void Program::Jump(ProgramPoint point) { PushFlow(Statement::kJump, point); }
 void Program::Call(ProgramPoint point) { PushFlow(Statement::kCall, point); }
 void Program::Resume(ProgramPoint point) { PushFlow(Statement::kResume, point); }
 
-void Program::PushJump(Statement::Kind kind, std::function<int()> condition, ProgramPoint point) {
+void Program::PushJump(Statement::Kind kind, StatementBody condition, ProgramPoint point) {
   Statement s;
   s.kind = kind;
   s.body = std::move(condition);
@@ -41,7 +41,7 @@ void Program::Return() {
 void Program::End(std::function<int()> status) {
   Statement s;
   s.kind = Statement::kEnd;
-  s.body = std::move(status);
+  if (status) s.body = std::move(status);
   Push(std::move(s));
 }
 

@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "services/raised.h"
@@ -42,6 +44,55 @@ class ProgramPoint {
   uint32_t id_;
 };
 
+// What a statement runs: a callable returning int, held within the statement itself, so that
+// building a program allocates nothing for its statements. Move-only.
+class StatementBody {
+ public:
+  static constexpr size_t kRoom = 40;  // a reference and a std::string, or five references
+
+  StatementBody() = default;
+  template <typename F>
+  requires(!std::same_as<std::decay_t<F>, StatementBody>)
+      StatementBody(F f) {  // NOLINT: implicit, as std::function is
+    static_assert(sizeof(F) <= kRoom && alignof(F) <= alignof(std::max_align_t),
+                  "a statement's body captures too much: give it less, or more room");
+    new (room_) F(std::move(f));
+    run_ = [](void* body) { return static_cast<int>((*static_cast<F*>(body))()); };
+    move_ = [](void* to, void* from) {
+      if (to) new (to) F(std::move(*static_cast<F*>(from)));
+      static_cast<F*>(from)->~F();
+    };
+  }
+  StatementBody(StatementBody&& other) noexcept { *this = std::move(other); }
+  StatementBody& operator=(StatementBody&& other) noexcept {
+    if (this == &other) return *this;
+    Clear();
+    if (other.move_) {
+      other.move_(room_, other.room_);
+      run_ = std::exchange(other.run_, nullptr);
+      move_ = std::exchange(other.move_, nullptr);
+    }
+    return *this;
+  }
+  StatementBody(const StatementBody&) = delete;
+  StatementBody& operator=(const StatementBody&) = delete;
+  ~StatementBody() { Clear(); }
+
+  int operator()() const { return run_(room_); }
+  explicit operator bool() const { return run_ != nullptr; }
+
+ private:
+  void Clear() {
+    if (move_) move_(nullptr, room_);
+    run_ = nullptr;
+    move_ = nullptr;
+  }
+
+  alignas(std::max_align_t) mutable unsigned char room_[kRoom];
+  int (*run_)(void*) = nullptr;
+  void (*move_)(void* to, void* from) = nullptr;  // moves into `to`, or only destroys
+};
+
 struct Statement {
   enum Kind { kAction, kJump, kJumpIf, kJumpUnless, kCall, kReturn, kResume, kEnd };
   Kind kind = kAction;
@@ -49,7 +100,7 @@ struct Statement {
   // kAction: the code it raises, 0 for none; kJumpIf and kJumpUnless: the condition, not 0
   // when it holds; kEnd: the exit status, none being 0. One body for every kind keeps a
   // statement small, and the statements that run most near one another.
-  std::function<int()> body;
+  StatementBody body;
 };
 
 class Program {
@@ -96,6 +147,13 @@ class Program {
   void Resume(ProgramPoint point);
   // The end of the run (END), with the exit status `status` gives at that moment; 0 without.
   void End(std::function<int()> status = {});
+  template <typename Status>
+  requires(!std::same_as<std::decay_t<Status>, std::function<int()>>) void End(Status status) {
+    Statement s;
+    s.kind = Statement::kEnd;
+    s.body = [status] { return status(); };
+    Push(std::move(s));
+  }
 
   // Throws std::logic_error naming a point that a statement names and no Label defines.
   void Check() const;
@@ -111,7 +169,7 @@ class Program {
  private:
   void Push(Statement statement) { statements_.push_back(std::move(statement)); }
   void PushFlow(Statement::Kind kind, ProgramPoint point);
-  void PushJump(Statement::Kind kind, std::function<int()> condition, ProgramPoint point);
+  void PushJump(Statement::Kind kind, StatementBody condition, ProgramPoint point);
 
   std::vector<Statement> statements_;
   std::vector<size_t> labels_;  // by point id; kUndefined where none
