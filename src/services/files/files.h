@@ -25,6 +25,9 @@
 //   Status MakeDirectory(std::string_view name);
 //     Creates one folder; the name goes to the host unvetted. 75 it exists already (in any
 //     case), or access refused; 61 disk full; 76 a folder on the path missing.
+//   void ForgetFolders();
+//     Lets go of whatever the class keeps of folders, for the end of the run; later operations
+//     work as before.
 //   size_t openCount() const;
 //
 // The class is the host's, chosen by the build: files_unix.h on a Unix file system, where the

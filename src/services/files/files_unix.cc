@@ -241,6 +241,8 @@ Status Files::Adopt(UniqueFd fd, int fileNumber, const Named& name) {
 
 size_t Files::openCount() const { return open_.count(); }
 
+void Files::ForgetFolders() { folders_.LetGo(); }
+
 Status Files::OpenForInput(std::string_view name, int fileNumber) {
   if (name.empty()) return Raise(kBadFileNameOrNumber);
   const Named& n = Name(name);

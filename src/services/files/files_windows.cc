@@ -97,6 +97,8 @@ Status Files::Check(const Named& name) const {
 
 size_t Files::openCount() const { return open_.count(); }
 
+void Files::ForgetFolders() {}  // the file system matches case itself: nothing is kept
+
 Status Files::OpenForInput(std::string_view name, int fileNumber) {
   if (name.empty()) return Raise(kBadFileNameOrNumber);
   Form(name, from_);

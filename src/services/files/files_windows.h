@@ -31,6 +31,7 @@ class Files {
   Status CloseAll();
   Status RenameFile(std::string_view oldName, std::string_view newName);
   Status MakeDirectory(std::string_view name);
+  void ForgetFolders();
 
   size_t openCount() const;
 

@@ -87,11 +87,21 @@ const char* FolderRef::PathOf(std::string_view name) {
 FolderCache::FolderCache(bool watch)
     : mayWatch_(watch), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
 
-FolderCache::~FolderCache() {
+FolderCache::~FolderCache() { LetGo(); }
+
+void FolderCache::LetGo() {
   // The last close of an instance with live watches waits for the kernel to retire them
   // (8-17 ms, measured); taken away one by one first, they cost well under a millisecond.
-  if (!watch_) return;
-  for (const auto& [wd, folder] : watched_) sys::WatchRemove(watch_.get(), wd);
+  for (auto& [key, path] : paths_) path.folder->kept = false;
+  paths_.clear();
+  for (auto& [wd, folder] : watched_) {
+    sys::WatchRemove(watch_.get(), wd);
+    folder->wd = -1;
+    folder->kept = false;
+  }
+  watched_.clear();
+  for (Base& b : bases_) b.kept.reset();
+  readAtNs_ = -1;
 }
 
 int FolderCache::AddBase(int fd) {

@@ -121,6 +121,11 @@ class FolderCache {
   // such component (pics, for every pics/NNN). There no scan is needed.
   bool MatchesCaseItself(const FolderRef& folder);
 
+  // Lets go of every kept folder, and takes every watch away: for the end of the run, so that
+  // the kernel retires the watches while the rest of the end goes on, and the last close of
+  // the instance finds none left to wait for. Later operations keep folders afresh.
+  void LetGo();
+
   // Folder scans made so far, and folders kept now: what keeping saves.
   int scans() const { return scans_; }
   size_t kept() const { return paths_.size(); }

@@ -63,6 +63,25 @@ TEST(FolderCache, EveryChangeIsSeenAndOnlyAFolderAskedAgainAndAgainIsKept) {
   }
 }
 
+TEST(FolderCache, LettingGoKeepsNothingAndLaterQuestionsAreAnsweredAfresh) {
+  for (const Mode& m : kModes) {
+    TempFolder t;
+    t.File("pics/001/shot001.bmp");
+    UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
+    FolderCache cache(m.watch);
+    int base = cache.AddBase(start.get());
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Ask(cache, base, "SHOT001.BMP"), "shot001.bmp");
+    ASSERT_GT(cache.kept(), 0u) << m.what;
+    cache.LetGo();
+    EXPECT_EQ(cache.kept(), 0u) << m.what;
+    // A change made now is seen, though no watch is left to report it.
+    t.File("pics/001/Shot002.bmp");
+    int scans = cache.scans();
+    EXPECT_EQ(Ask(cache, base, "shot002.bmp"), "Shot002.bmp") << m.what;
+    EXPECT_EQ(cache.scans(), scans + 1) << m.what;
+  }
+}
+
 TEST(FolderCache, WithoutWatchesAKeptFolderFollowsTheProgramsOwnChanges) {
   TempFolder t;
   t.Folder("pics/001");
