@@ -30,6 +30,11 @@ int OpenFolderForNames(int dirFd, const char* path);
 // asks for the name with fstatat alone).
 int OpenNameItself(int dirFd, const char* path);
 
+// The terminal open at `fd` opened again for writing, as a description of its own that never
+// blocks (O_NONBLOCK on `fd` itself would change the shell's too). -1 with errno when it
+// cannot be.
+int ReopenTerminal(int fd);
+
 // True when `fd` is open on a folder; false for anything else, and when that cannot be told.
 bool IsFolder(int fd);
 

@@ -41,6 +41,16 @@ int OpenNameItself(int dirFd, const char* path) {
   return Retrying([&] { return openat(dirFd, path, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
 }
 
+int ReopenTerminal(int fd) {
+  // Through the descriptor's own link, one call; where /proc is not mounted, by its name.
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  int reopened = open(link.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (reopened >= 0) return reopened;
+  char name[PATH_MAX];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  return open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
 bool IsFolder(int fd) {
   // A read of no bytes reads nothing, touches no access time, and is refused (EISDIR) for a
   // folder alone: it tells the two apart at half the cost of fstat. Whatever else it answers

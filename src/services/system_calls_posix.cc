@@ -3,6 +3,7 @@
 // program's own changes, keep the names), pipe and fcntl.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,12 @@ int OpenFolderForNames(int dirFd, const char* path) {
 int OpenNameItself(int, const char*) {
   errno = ENOSYS;
   return -1;
+}
+
+int ReopenTerminal(int fd) {
+  char name[PATH_MAX];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  return open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 bool IsFolder(int fd) {

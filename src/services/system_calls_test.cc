@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,24 @@ TEST(SystemCalls, IsFolderReadsNothingAndLeavesTheAccessTimeAlone) {
   EXPECT_EQ(c, 'x');
   close(writer);
   close(reader);
+}
+
+TEST(SystemCalls, ATerminalReopenedNeverBlocksAndLeavesTheOriginalAsItWas) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int reopened = sys::ReopenTerminal(slave);
+  ASSERT_GE(reopened, 0);
+  EXPECT_NE(fcntl(reopened, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
+  // Nobody reads the terminal: the writes fill it, and then are refused instead of waiting.
+  char block[4096] = {};
+  ssize_t n = 0;
+  for (int i = 0; i < 4096 && n >= 0; ++i) n = write(reopened, block, sizeof block);
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(errno, EAGAIN);
+  close(reopened);
+  close(slave);
+  close(master);
 }
 
 }  // namespace

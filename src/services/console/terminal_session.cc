@@ -1,13 +1,13 @@
 #include "services/console/terminal_session.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "services/console/console.h"
+#include "services/system_calls.h"
 
 namespace drospikr {
 
@@ -17,13 +17,6 @@ constexpr int kLeastRows = 24, kLeastColumns = 80;
 
 int OpenTty() { return open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY); }
 
-// The terminal of `fd` opened again, as a description of the program's own that never blocks;
-// -1 when it cannot be. Setting O_NONBLOCK on `fd` itself would change it for the shell too.
-int OpenNonBlocking(int fd) {
-  char name[PATH_MAX];
-  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
-  return open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
 }  // namespace
 
 std::string TerminalRefusal() {
@@ -63,7 +56,7 @@ bool TerminalSession::Open(Keyboard& keyboard, std::string& error) {
   }
   if (keyboardFd >= 0 && guard_->raw()) keyboard.Attach(keyboardFd);
   if (terminal >= 0) {
-    screen_.reset(OpenNonBlocking(terminal));
+    screen_.reset(sys::ReopenTerminal(terminal));
     screenFd_ = screen_ ? screen_.get() : terminal;
   }
   return true;
