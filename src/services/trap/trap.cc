@@ -43,6 +43,18 @@ int Runner::RunSubroutine(ProgramPoint target) {
   return Loop();
 }
 
+// In the loop itself: it runs for every action.
+inline int Runner::Act(const Statement& s) {
+  try {
+    return s.body();
+  } catch (const RaisedError& error) {
+    return error.code;
+  } catch (const InputEnded&) {
+    inputEnded_ = true;
+    return -1;
+  }
+}
+
 int Runner::Loop() {
   const size_t size = program_.size();
   for (;;) {
@@ -62,17 +74,6 @@ int Runner::Loop() {
       continue;
     }
     if (Ending end = Flow(s)) return *end;
-  }
-}
-
-int Runner::Act(const Statement& s) {
-  try {
-    return s.body();
-  } catch (const RaisedError& error) {
-    return error.code;
-  } catch (const InputEnded&) {
-    inputEnded_ = true;
-    return -1;
   }
 }
 
