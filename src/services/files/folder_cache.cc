@@ -102,6 +102,7 @@ void FolderCache::LetGo() {
   watched_.clear();
   for (Base& b : bases_) b.kept.reset();
   readAtNs_ = -1;
+  last_ = {};
 }
 
 int FolderCache::AddBase(int fd) {
@@ -264,20 +265,36 @@ void FolderCache::Evict() {
   }
 }
 
-std::optional<NameIndex> FolderCache::Scan(FolderRef& folder, bool stopWhenBig, int& code) {
+std::optional<NameIndex> FolderCache::Scan(FolderRef& folder, bool stopWhenBig, int& code,
+                                           std::string_view arrived) {
   UniqueFd dir = std::move(folder.dir_);
-  if (!dir) {
-    const char* path = folder.prefix_.empty() ? "." : folder.prefix_.c_str();
-    dir.reset(
-        Retrying([&] { return openat(folder.baseFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  // The look after a move into the folder scanned moments ago reads that folder again.
+  bool again = false;
+  if (!dir && !arrived.empty() && last_.dir && last_.key == folder.key_ &&
+      NowNs() - last_.atNs <= kFreshNs && lseek(last_.dir.get(), 0, SEEK_SET) == 0) {
+    dir = std::move(last_.dir);
+    again = true;
   }
   NameIndex names;
   int result = -1;
-  if (dir) {
-    result = sys::ReadFolder(
-        dir.get(), buffer_.get(), kBufferBytes, stopWhenBig ? kBigListingBytes : 0,
-        [](std::string_view name, void* index) { static_cast<NameIndex*>(index)->Add(name); },
-        &names);
+  for (;;) {
+    if (!dir) {
+      const char* path = folder.prefix_.empty() ? "." : folder.prefix_.c_str();
+      dir.reset(Retrying(
+          [&] { return openat(folder.baseFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    }
+    if (dir) {
+      result = sys::ReadFolder(
+          dir.get(), buffer_.get(), kBufferBytes, stopWhenBig ? kBigListingBytes : 0,
+          [](std::string_view name, void* index) { static_cast<NameIndex*>(index)->Add(name); },
+          &names);
+    }
+    // A folder read again that lacks the file just moved into it is not where the path now
+    // leads (it was replaced meanwhile): the path's folder is read instead.
+    if (!again || result != 0 || names.Contains(arrived)) break;
+    again = false;
+    dir.reset();
+    names = NameIndex();
   }
   if (result < 0) {
     int error = errno;
@@ -287,6 +304,12 @@ std::optional<NameIndex> FolderCache::Scan(FolderRef& folder, bool stopWhenBig, 
     }
     code = CodeForErrno(FileOp::kFolder, error);
     return std::nullopt;
+  }
+  // Kept open, for the look after a move into it that may follow: one descriptor at most.
+  if (folder.base_ >= 0) {
+    last_.dir = std::move(dir);
+    last_.key = folder.key_;
+    last_.atNs = NowNs();
   }
   if (result == 1) return std::nullopt;  // big
   ++scans_;
@@ -555,7 +578,7 @@ bool FolderCache::TakenBeside(FolderRef& folder, std::string_view name, int& cod
     // Kept without watches: its first few arrivals are checked by a fresh listing, which
     // the kept names then take; after that only the program's own changes are known.
     if (arrivals <= kAsksBeforeKeeping) {
-      std::optional<NameIndex> names = Scan(folder, false, code);
+      std::optional<NameIndex> names = Scan(folder, false, code, name);
       if (code || !names) return false;
       f->names = std::move(names);
     }
@@ -567,7 +590,7 @@ bool FolderCache::TakenBeside(FolderRef& folder, std::string_view name, int& cod
   bool keep = folder.base_ >= 0 && arrivals > kAsksBeforeKeeping;
   std::optional<NameIndex> names;
   if (!keep) {
-    names = Scan(folder, mayWatch_, code);
+    names = Scan(folder, mayWatch_, code, name);
     if (code) return false;
     keep = !names;  // big
   }

@@ -4,9 +4,10 @@
 // component, each as written first and else as its first case variant: an exact match wins.
 // What a resolve gives is a path below the base, spelled as the folder really is; every
 // operation goes by that path from the base's descriptor, so a folder mounted over during a
-// run is seen at once. No folder is kept open: only a scan for other spellings opens one,
-// reads it and closes it again, and a folder that may be searched but not listed has no other
-// spellings.
+// run is seen at once. Only a scan for other spellings opens a folder; the one scanned last
+// stays open, for the look after a move into it that follows moments later, which reads it
+// again only if it holds the moved file (else the path's folder is read). A folder that may be
+// searched but not listed has no other spellings.
 //
 // A folder asked for its names again and again (or a big one) is kept: its names stay
 // indexed, and the kernel reports every change anyone makes to it and to the folders on its
@@ -163,7 +164,9 @@ class FolderCache {
   void Evict();
   // The names in `folder`; with `stopWhenBig`, nothing once it turns out to be big. Nothing,
   // with `code` set, when it could not be looked at (an empty index when it may not be read).
-  std::optional<NameIndex> Scan(FolderRef& folder, bool stopWhenBig, int& code);
+  // `arrived`: the name just moved into the folder by this program, for the look after it.
+  std::optional<NameIndex> Scan(FolderRef& folder, bool stopWhenBig, int& code,
+                                std::string_view arrived = {});
   // The kept folder `path` leads to, keeping it (and the folders on its way) from now on;
   // null when it cannot be kept.
   std::shared_ptr<Folder> Keep(int base, std::span<const std::string> path,
@@ -193,7 +196,13 @@ class FolderCache {
   uint64_t clock_ = 0;
   int scans_ = 0;
   int64_t readAtNs_ = -1;  // when the look after a move took every report (monotonic clock)
-  std::string askedKey_;   // KnownMissing's key, kept for its room
+  // The folder scanned last, still open, and when: what the look after a move reads again.
+  struct LastScan {
+    UniqueFd dir;
+    std::string key;
+    int64_t atNs = -1;
+  } last_;
+  std::string askedKey_;  // KnownMissing's key, kept for its room
   // For scans and events; left unfilled, so that only the pages a read uses are ever touched.
   static constexpr size_t kBufferBytes = 64 * 1024;
   std::unique_ptr<char[]> buffer_;

@@ -82,6 +82,30 @@ TEST(FolderCache, LettingGoKeepsNothingAndLaterQuestionsAreAnsweredAfresh) {
   }
 }
 
+// The look after a move reads again the folder the probe scanned a moment before, unless that
+// folder is no longer where the path leads.
+TEST(FolderCache, TheLookAfterAMoveReadsTheFolderThePathLeadsTo) {
+  for (bool replaced : {false, true}) {
+    TempFolder t;
+    t.Folder("pics/001");
+    UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
+    FolderCache cache;
+    int base = cache.AddBase(start.get());
+    ASSERT_EQ(Ask(cache, base, "shot001.bmp"), std::nullopt);
+    if (replaced) {
+      ASSERT_EQ(rename((t / "pics/001").c_str(), (t / "pics/old").c_str()), 0);
+      t.Folder("pics/001");
+    }
+    t.File("pics/001/SHOT001.BMP");  // someone else's, while the move was under way
+    t.File("pics/001/shot001.bmp");  // as the program's rename would
+    FolderRef folder;
+    ASSERT_TRUE(cache.ResolveAlso(base, kPics001, folder, /*trust=*/true).ok());
+    int code = 0;
+    EXPECT_TRUE(cache.TakenBeside(folder, "shot001.bmp", code)) << replaced;
+    EXPECT_EQ(code, 0);
+  }
+}
+
 TEST(FolderCache, WithoutWatchesAKeptFolderFollowsTheProgramsOwnChanges) {
   TempFolder t;
   t.Folder("pics/001");
