@@ -346,7 +346,7 @@ Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
     source = *spelling;
   }
   folders_.Removed(from.folder, source);
-  folders_.Added(to.folder, target);
+  folders_.Arrived(to.folder, target);
   // Only a look after the move can see a spelling of the name that someone else made while
   // it was under way: then the folder held the name first, and the file goes back.
   int code = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "services/error_codes.h"
 #include "services/files/full_name.h"
@@ -57,10 +58,15 @@ bool IsFolderAt(int base, const char* path, int& error) {
 }
 
 void AppendKey(std::string& key, int base, std::span<const std::string> path) {
-  key += static_cast<char>('0' + base);
+  size_t at = key.size(), size = 1;
+  for (const std::string& part : path) size += part.size() + 1;
+  key.resize(at + size);
+  char* k = key.data() + at;
+  *k++ = static_cast<char>('0' + base);
   for (const std::string& part : path) {
-    key += '/';
-    key += part;
+    *k++ = '/';
+    std::memcpy(k, part.data(), part.size());
+    k += part.size();
   }
 }
 
@@ -79,8 +85,9 @@ std::string ParentPrefix(const std::string& prefix) {
 }  // namespace
 
 const char* FolderRef::PathOf(std::string_view name) {
-  path_.assign(prefix_);
-  path_.append(name);
+  path_.resize(prefix_.size() + name.size());
+  std::memcpy(path_.data(), prefix_.data(), prefix_.size());
+  std::memcpy(path_.data() + prefix_.size(), name.data(), name.size());
   return path_.c_str();
 }
 
@@ -188,14 +195,14 @@ void FolderCache::Apply(int wd, uint32_t events, std::string_view name) {
     if (events & sys::kLeft) folder->names->Remove(name);
   }
   // A name added or taken away can change which spelling of it wins, where a kept path
-  // goes through the folder.
-  if (IsOnAWay(wd)) DropPathsThrough(wd, LowerName(name));
+  // goes through the folder by that name.
+  if (IsOnTheWayAs(wd, name)) DropPathsThrough(wd, LowerName(name));
 }
 
-bool FolderCache::IsOnAWay(int wd) const {
+bool FolderCache::IsOnTheWayAs(int wd, std::string_view name) const {
   for (const auto& [key, path] : paths_) {
-    for (const auto& step : path.way) {
-      if (step.first == wd) return true;
+    for (const auto& [way, component] : path.way) {
+      if (way == wd && SameWithoutCase(component, name)) return true;
     }
   }
   return false;
@@ -563,9 +570,14 @@ std::optional<std::string> FolderCache::Spelling(FolderRef& folder, std::string_
 bool FolderCache::TakenBeside(FolderRef& folder, std::string_view name, int& code) {
   code = 0;
   folder.dir_.reset();  // opened before the move: the look after it goes by the path
-  // Where the file system matches the case itself, it refused any other spelling already.
-  if (!folder.folder_ || !HasLetters(name) || MatchesCaseItself(folder)) return false;
+  if (!folder.folder_) return false;
   std::shared_ptr<Folder> f = folder.folder_;
+  // Where the file system matches the case itself, it refused any other spelling already; a
+  // watched folder still takes in its reports, among them the move's own (see Arrived).
+  if (!HasLetters(name) || MatchesCaseItself(folder)) {
+    if (f->kept && f->wd >= 0) Refresh();
+    return false;
+  }
   int arrivals = folder.base_ >= 0 ? ++arrivals_[folder.key_] : 1;
   if (f->kept && f->wd >= 0) {
     bool conflict = Refresh(f->wd, name);
@@ -609,7 +621,7 @@ bool FolderCache::TakenBeside(FolderRef& folder, std::string_view name, int& cod
 
 bool FolderCache::KnownTaken(const FolderRef& folder, std::string_view name) const {
   const std::shared_ptr<Folder>& f = folder.folder_;
-  return f && f->kept && f->names && f->names->Find(name);
+  return f && f->kept && f->names && f->names->HasAnySpelling(name);
 }
 
 bool FolderCache::KnownMissing(int base, std::span<const std::string> path, std::string_view name) {
@@ -627,11 +639,17 @@ bool FolderCache::KnownMissing(int base, std::span<const std::string> path, std:
     }
   }
   if (!folder || !folder->kept || folder->wd < 0 || !folder->names ||
-      folder->names->Contains(name) || folder->names->HasOtherSpelling(name)) {
+      folder->names->HasAnySpelling(name)) {
     return false;
   }
   readAtNs_ = -1;
   return true;
+}
+
+void FolderCache::Arrived(FolderRef& folder, std::string_view name) {
+  // A watched folder's own report brings the name, read by TakenBeside right after.
+  if (folder.folder_ && folder.folder_->kept && folder.folder_->wd >= 0 && watch_) return;
+  Added(folder, name);
 }
 
 void FolderCache::Added(FolderRef& folder, std::string_view name) {

@@ -114,6 +114,8 @@ class FolderCache {
   bool TakenBeside(FolderRef& folder, std::string_view name, int& code);
   // The program's own changes, which kept names follow.
   void Added(FolderRef& folder, std::string_view name);
+  // Added, for a move into `folder` that TakenBeside looks after next.
+  void Arrived(FolderRef& folder, std::string_view name);
   void Removed(FolderRef& folder, std::string_view name);
 
   // True when the folder lies where names are matched without regard to case already (FAT, a
@@ -153,8 +155,9 @@ class FolderCache {
   // our own arrival of `ours`.
   bool Refresh(int wd = -1, std::string_view ours = {});
   void Apply(int wd, uint32_t events, std::string_view name);
-  // True when a kept path goes through the folder `wd` on its way.
-  bool IsOnAWay(int wd) const;
+  // True when a kept path goes through the folder `wd` by a component spelled `name` in any
+  // case.
+  bool IsOnTheWayAs(int wd, std::string_view name) const;
   // Drops the kept paths that lead through the folder `wd` by `lowerName`, or through it or
   // to it at all when `lowerName` is empty.
   void DropPathsThrough(int wd, std::string_view lowerName);

@@ -118,6 +118,16 @@ bool NameIndex::Contains(std::string_view name) const {
   return !slots_.empty() && Locate(name, HashWithoutCase(name)) != slots_.size();
 }
 
+bool NameIndex::HasAnySpelling(std::string_view name) const {
+  if (slots_.empty()) return false;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = HashWithoutCase(name) & mask;; i = (i + 1) & mask) {
+    uint32_t slot = slots_[i];
+    if (slot == kEmpty) return false;
+    if (slot != kRemoved && SameWithoutCase(NameAt(slot), name)) return true;
+  }
+}
+
 bool NameIndex::HasOtherSpelling(std::string_view name) const {
   if (slots_.empty()) return false;
   size_t mask = slots_.size() - 1;

@@ -28,6 +28,8 @@ class NameIndex {
   bool Contains(std::string_view name) const;
   // True when a case variant of `name`, other than `name` itself, is there.
   bool HasOtherSpelling(std::string_view name) const;
+  // True when `name` is there in any spelling: Find, without forming the answer.
+  bool HasAnySpelling(std::string_view name) const;
 
   size_t size() const { return count_; }
   // What the index holds on the heap, in bytes.

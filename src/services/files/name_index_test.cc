@@ -26,7 +26,10 @@ TEST(NameIndex, FindsTheNameAsWrittenElseTheFirstCaseVariantInByteOrder) {
       {"shot00", std::nullopt},
       {"", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(index.Find(c.name), c.found) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(index.Find(c.name), c.found) << c.name;
+    EXPECT_EQ(index.HasAnySpelling(c.name), c.found.has_value()) << c.name;
+  }
   EXPECT_EQ(index.size(), 8u);
 }
 
@@ -52,6 +55,7 @@ TEST(NameIndex, AddAndRemoveKeepItRightThroughGrowth) {
   for (int i = 0; i < 5000; ++i) {
     std::string name = "NAME" + std::to_string(i);
     ASSERT_EQ(index.Find(name).has_value(), i % 2 == 1) << name;
+    ASSERT_EQ(index.HasAnySpelling(name), i % 2 == 1) << name;  // past removed slots too
   }
   for (int i = 0; i < 5000; i += 2) index.Add("Name" + std::to_string(i));
   EXPECT_EQ(index.Find("name10"), "Name10");
