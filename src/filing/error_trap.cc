@@ -78,8 +78,10 @@ void AddErrorTrap(Program& p, Filing& f) {
   p.Label(Point::ErrorTrapUnexpected);
   AddColouredText(p, f, 4, 13, 1,
                   "An error has occured. Please write down the programming helpers at the top");
-  AddText(p, f, 14, 1,
-          std::string("of the screen and consult with The Fernwik via ") + kContactAddress);
+  // Formed once, and kept for the run: the statement keeps only where the text is.
+  static const std::string kConsult =
+      std::string("of the screen and consult with The Fernwik via ") + kContactAddress;
+  AddText(p, f, 14, 1, kConsult.c_str());
 
   p.Label(Point::ErrorTrapLeave);
   p.Resume(Point::Summary);

@@ -1,5 +1,7 @@
 #include "filing/program.h"
 
+#include <string_view>
+
 #include "filing/error_trap.h"
 #include "filing/filing_loop.h"
 #include "filing/number_stepping.h"
@@ -21,17 +23,17 @@ Program BuildFilingProgram(Filing& filing) {
   return program;
 }
 
-void AddText(Program& program, Filing& filing, int row, int column, std::string text) {
+void AddText(Program& program, Filing& filing, int row, int column, const char* text) {
   Console& c = filing.console;
   program.Add([&c, row, column] { return c.Locate(row, column); });
-  program.Add([&c, text = std::move(text)] { c.PrintText(text, true); });
+  program.Add([&c, text = std::string_view(text)] { c.PrintText(text, true); });
 }
 
 void AddColouredText(Program& program, Filing& filing, int colour, int row, int column,
-                     std::string text) {
+                     const char* text) {
   Console& c = filing.console;
   program.Add([&c, colour] { return c.SetForeground(colour); });
-  AddText(program, filing, row, column, std::move(text));
+  AddText(program, filing, row, column, text);
 }
 
 }  // namespace drospikr

@@ -5,8 +5,6 @@
 #ifndef DROSPIKR_FILING_PROGRAM_H_
 #define DROSPIKR_FILING_PROGRAM_H_
 
-#include <string>
-
 #include "filing/filing_state.h"
 #include "filing/points.h"
 #include "services/trap/program.h"
@@ -16,11 +14,12 @@ namespace drospikr {
 // The whole program, starting at StartUp; its points are checked (std::logic_error).
 Program BuildFilingProgram(Filing& filing);
 
-// Adds the two statements that place a text and write it, ending its line.
-void AddText(Program& program, Filing& filing, int row, int column, std::string text);
+// Adds the two statements that place a text and write it, ending its line. The text is the
+// program's own, of static storage (a literal): the statement keeps only where it is.
+void AddText(Program& program, Filing& filing, int row, int column, const char* text);
 // The same, for texts written in a colour: three statements.
 void AddColouredText(Program& program, Filing& filing, int colour, int row, int column,
-                     std::string text);
+                     const char* text);
 
 }  // namespace drospikr
 

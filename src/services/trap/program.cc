@@ -38,10 +38,9 @@ void Program::Return() {
   Push(std::move(s));
 }
 
-void Program::End(std::function<int()> status) {
+void Program::End() {
   Statement s;
   s.kind = Statement::kEnd;
-  if (status) s.body = std::move(status);
   Push(std::move(s));
 }
 

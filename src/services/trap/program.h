@@ -13,7 +13,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -45,52 +44,34 @@ class ProgramPoint {
 };
 
 // What a statement runs: a callable returning int, held within the statement itself, so that
-// building a program allocates nothing for its statements. Move-only.
+// building a program allocates nothing and its end frees nothing but the statements. It may
+// capture references, pointers and numbers, nothing that owns anything: it is copied as bytes.
 class StatementBody {
  public:
-  static constexpr size_t kRoom = 40;  // a reference and a std::string, or five references
+  static constexpr size_t kRoom = 24;  // three references, or a reference and a text
 
   StatementBody() = default;
   template <typename F>
-  requires(!std::same_as<std::decay_t<F>, StatementBody>)
-      StatementBody(F f) {  // NOLINT: implicit, as std::function is
-    static_assert(sizeof(F) <= kRoom && alignof(F) <= alignof(std::max_align_t),
+  requires(!std::same_as<std::decay_t<F>, StatementBody>) StatementBody(F f)
+      : run_(&Run<F>) {  // NOLINT: implicit, as std::function is
+    static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
+                  "a statement's body may capture references and values, nothing that owns");
+    static_assert(sizeof(F) <= kRoom && alignof(F) <= alignof(void*),
                   "a statement's body captures too much: give it less, or more room");
-    new (room_) F(std::move(f));
-    run_ = [](void* body) { return static_cast<int>((*static_cast<F*>(body))()); };
-    move_ = [](void* to, void* from) {
-      if (to) new (to) F(std::move(*static_cast<F*>(from)));
-      static_cast<F*>(from)->~F();
-    };
+    new (room_) F(f);
   }
-  StatementBody(StatementBody&& other) noexcept { *this = std::move(other); }
-  StatementBody& operator=(StatementBody&& other) noexcept {
-    if (this == &other) return *this;
-    Clear();
-    if (other.move_) {
-      other.move_(room_, other.room_);
-      run_ = std::exchange(other.run_, nullptr);
-      move_ = std::exchange(other.move_, nullptr);
-    }
-    return *this;
-  }
-  StatementBody(const StatementBody&) = delete;
-  StatementBody& operator=(const StatementBody&) = delete;
-  ~StatementBody() { Clear(); }
 
   int operator()() const { return run_(room_); }
   explicit operator bool() const { return run_ != nullptr; }
 
  private:
-  void Clear() {
-    if (move_) move_(nullptr, room_);
-    run_ = nullptr;
-    move_ = nullptr;
+  template <typename F>
+  static int Run(const unsigned char* body) {
+    return static_cast<int>((*std::launder(reinterpret_cast<const F*>(body)))());
   }
 
-  alignas(std::max_align_t) mutable unsigned char room_[kRoom];
-  int (*run_)(void*) = nullptr;
-  void (*move_)(void* to, void* from) = nullptr;  // moves into `to`, or only destroys
+  alignas(void*) unsigned char room_[kRoom];
+  int (*run_)(const unsigned char*) = nullptr;
 };
 
 struct Statement {
@@ -146,9 +127,9 @@ class Program {
   // Leaves the error handler for `point` (RESUME point).
   void Resume(ProgramPoint point);
   // The end of the run (END), with the exit status `status` gives at that moment; 0 without.
-  void End(std::function<int()> status = {});
+  void End();
   template <typename Status>
-  requires(!std::same_as<std::decay_t<Status>, std::function<int()>>) void End(Status status) {
+  void End(Status status) {
     Statement s;
     s.kind = Statement::kEnd;
     s.body = [status] { return status(); };
