@@ -13,7 +13,7 @@ constexpr int kIdleSteps = 200 * 1000;  // the short pause before the final key 
 
 Runner::Runner(const Program& program, TrapState& trap, TrapHost& host)
     : program_(program), trap_(trap), host_(host), pending_(host.Pending()) {
-  program_.Check();
+  // Finding each statement's target checks every point a statement names (IndexOf throws).
   targets_.resize(program_.size());
   for (size_t i = 0; i < program_.size(); ++i) {
     const Statement& s = program_.at(i);
