@@ -38,6 +38,8 @@ void Keyboard::Drain() {
     Feed(std::string_view(buffer, static_cast<size_t>(n)));
     any = true;
     ++reads;
+    // Less than a buffer full: the terminal had no more to give just now.
+    if (static_cast<size_t>(n) < sizeof buffer) break;
   }
   if (!any && decoder_.pending() && MonotonicMs() - lastByteMs_ >= kEscapeWaitMs) {
     for (const Key& key : decoder_.Timeout()) Handle(key);
