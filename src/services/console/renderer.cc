@@ -124,6 +124,8 @@ char* Renderer::PutColours(int attribute, char* at) {
 
 void Renderer::DrawAll(const Screen& screen, std::string& out) {
   int rows = std::min(rows_, kRows), columns = std::min(columns_, kColumns);
+  // A cell a byte, and a move and a colour or two a row: room for it all at once.
+  out.reserve(out.size() + static_cast<size_t>(rows) * static_cast<size_t>(columns + 32));
   for (int row = 1; row <= rows; ++row) {
     DrawRun(row, 0, screen.Row(row), columns, out);
     std::memcpy(&shown_[Screen::Index(row, 1)], screen.Row(row),
