@@ -167,8 +167,9 @@ template <typename Done>
 void Console::Wait(Done done, int input) {
   TerminalGuard* guard = device_->terminal.guard();
   if (guard) guard->Ticking(false);
+  bool keysReady = false;
   for (;;) {
-    device_->keyboard.Drain();
+    device_->keyboard.Drain(keysReady);
     AnswerSignals();
     if (done() || requests_.terminalGone()) break;
     Present();
@@ -179,7 +180,11 @@ void Console::Wait(Done done, int input) {
     if (input >= 0) fds[n++] = {input, POLLIN, 0};
     if (device_->terminal.wakeFd() >= 0) fds[n++] = {device_->terminal.wakeFd(), POLLIN, 0};
     if (n == 0) break;  // nothing could ever end the wait
-    if (poll(fds, n, device_->keyboard.WaitLimitMs()) > 0 && guard) guard->DrainWake();
+    bool woken = poll(fds, n, device_->keyboard.WaitLimitMs()) > 0;
+    keysReady = woken && device_->keyboard.fd() >= 0 && (fds[0].revents & POLLIN);
+    if (woken && guard && device_->terminal.wakeFd() >= 0 && fds[n - 1].revents) {
+      guard->DrainWake();
+    }
   }
   if (guard) guard->Ticking(true);
   Present();

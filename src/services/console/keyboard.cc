@@ -19,13 +19,18 @@ long MonotonicMs() {
   return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
-void Keyboard::Drain() {
+void Keyboard::Drain(bool readable) {
   bool any = false;
   for (int reads = 0; fd() >= 0 && reads < kMostReadsPerDrain;) {
     pollfd p{fd_, POLLIN, 0};
-    int ready = poll(&p, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
+    if (readable) {
+      p.revents = POLLIN;  // the caller's poll said so a moment ago
+      readable = false;
+    } else {
+      int ready = poll(&p, 1, 0);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+    }
     char buffer[4096];
     ssize_t n = p.revents & POLLIN ? read(fd_, buffer, sizeof buffer) : 0;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -33,8 +33,8 @@ class Keyboard {
   int fd() const { return gone_ ? -1 : fd_; }
 
   // Takes what the terminal has sent so far, without waiting, and ends an unfinished sequence
-  // that has waited long enough.
-  void Drain();
+  // that has waited long enough. `readable`: a poll just found the terminal readable.
+  void Drain(bool readable = false);
   // Decodes bytes as if the terminal had sent them.
   void Feed(std::string_view bytes);
   // How long a wait may last before Drain must run again for a lone ESC; -1: no limit.

@@ -71,9 +71,9 @@ std::optional<CursorPosition> TerminalSession::AskCursor(Keyboard& keyboard) {
        left = deadline - MonotonicMs()) {
     // The same wake-up as every other wait: a signal is answered at once, not after the wait.
     pollfd p[2] = {{keyboard.fd(), POLLIN, 0}, {wakeFd(), POLLIN, 0}};
-    poll(p, wakeFd() >= 0 ? 2 : 1, static_cast<int>(left));
-    if (guard_) guard_->DrainWake();
-    keyboard.Drain();
+    bool woken = poll(p, wakeFd() >= 0 ? 2 : 1, static_cast<int>(left)) > 0;
+    if (woken && guard_ && wakeFd() >= 0 && p[1].revents) guard_->DrainWake();
+    keyboard.Drain(woken && (p[0].revents & POLLIN));
     if (keyboard.fd() < 0 || requests_.breakBySignal()) break;
   }
   return keyboard.cursorReport();
