@@ -24,6 +24,7 @@
 #define DROSPIKR_SERVICES_CONSOLE_CONSOLE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +87,9 @@ class Console {
   // Waits for one key press and consumes it; returns early when a break is asked for or the
   // terminal goes away.
   void ReadKey();
+  // Runs `hook` as a wait for the user begins (for a key, or for the end of a pause): for a
+  // service that should let go meanwhile of what may go stale.
+  void WhenWaitingForTheUser(std::function<void()> hook) { waitingForTheUser_ = std::move(hook); }
   // The terminating signal that arrived during the run, 0 when none did.
   int EndingSignal() const { return requests_.endingSignal(); }
 
@@ -130,6 +134,7 @@ class Console {
   bool takenOver_ = false;    // the program cleared the screen: the display is the model's
   bool takeoverDue_ = false;  // and the display has not yet been cleared for it
   std::string pending_;       // plain text for the terminal before the first clear, not yet written
+  std::function<void()> waitingForTheUser_;
 };
 
 }  // namespace drospikr

@@ -156,6 +156,7 @@ Request Console::DrawOrStopThenTakeRequest() {
   }
   AnswerSignals();
   if (requests_.paused()) {
+    if (waitingForTheUser_) waitingForTheUser_();
     Wait([this] { return !requests_.paused(); });
   }
   if (requests_.terminalGone()) return {Request::kEnd, 0};
@@ -214,6 +215,7 @@ std::string Console::PollKey() {
 }
 
 void Console::WaitForKey() {
+  if (waitingForTheUser_) waitingForTheUser_();
   if (device_->keyboard.fd() < 0) {
     Present();
     return;  // no terminal: nothing could end the wait
@@ -224,6 +226,7 @@ void Console::WaitForKey() {
 }
 
 void Console::ReadKey() {
+  if (waitingForTheUser_) waitingForTheUser_();
   if (device_->keyboard.fd() < 0) {
     Present();
     return;

@@ -434,6 +434,7 @@ void Console::Present() {
 Request Console::DrawOrStopThenTakeRequest() {
   if (requests_.TakeTick()) Present();
   if (requests_.paused()) {
+    if (waitingForTheUser_) waitingForTheUser_();
     Wait([this] { return !requests_.paused(); });
   }
   if (requests_.terminalGone()) return {Request::kEnd, 0};
@@ -493,6 +494,7 @@ std::string Console::PollKey() {
 }
 
 void Console::WaitForKey() {
+  if (waitingForTheUser_) waitingForTheUser_();
   if (device_->in == INVALID_HANDLE_VALUE) {
     Present();
     return;  // no console: nothing could end the wait
@@ -502,6 +504,7 @@ void Console::WaitForKey() {
 }
 
 void Console::ReadKey() {
+  if (waitingForTheUser_) waitingForTheUser_();
   Device& d = *device_;
   if (d.in == INVALID_HANDLE_VALUE) {
     Present();
