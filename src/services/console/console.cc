@@ -38,6 +38,16 @@ void Console::PrintNumber(int32_t value) { WriteOut(FormatInteger(value), false)
 
 void Console::PrintNumber(float value) { WriteOut(FormatSingle(value), false); }
 
+Request Console::WaitOutPauseThenTakeRequest() {
+  if (requests_.paused()) {
+    UserWaitBegins();
+    WaitOutPause();
+  }
+  if (requests_.terminalGone()) return {Request::kEnd, 0};
+  if (std::optional<int> signal = requests_.TakeBreak()) return {Request::kBreak, *signal};
+  return {};
+}
+
 void Console::WriteText(std::string_view text) {
   if (!stdoutIsConsole_) {
     redirected_.WriteText(text);

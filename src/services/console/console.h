@@ -110,6 +110,15 @@ class Console {
   void StopHere();
   // Answers the resizes and job control that arrived.
   void AnswerSignals();
+  // What DrawOrStopThenTakeRequest does on every host once the screen is up to date: a pause
+  // waited out, then the request taken.
+  Request WaitOutPauseThenTakeRequest();
+  // The host's wait for a pause to end.
+  void WaitOutPause();
+  // A wait for the user begins.
+  void UserWaitBegins() {
+    if (waitingForTheUser_) waitingForTheUser_();
+  }
   // Waits until `done` holds or the terminal goes away, keeping the terminal up to date and
   // answering resizes and job control meanwhile. `input`: a further descriptor to wake on.
   template <typename Done>

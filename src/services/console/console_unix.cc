@@ -155,13 +155,11 @@ Request Console::DrawOrStopThenTakeRequest() {
     Present();
   }
   AnswerSignals();
-  if (requests_.paused()) {
-    if (waitingForTheUser_) waitingForTheUser_();
-    Wait([this] { return !requests_.paused(); });
-  }
-  if (requests_.terminalGone()) return {Request::kEnd, 0};
-  if (std::optional<int> signal = requests_.TakeBreak()) return {Request::kBreak, *signal};
-  return {};
+  return WaitOutPauseThenTakeRequest();
+}
+
+void Console::WaitOutPause() {
+  Wait([this] { return !requests_.paused(); });
 }
 
 template <typename Done>
@@ -215,7 +213,7 @@ std::string Console::PollKey() {
 }
 
 void Console::WaitForKey() {
-  if (waitingForTheUser_) waitingForTheUser_();
+  UserWaitBegins();
   if (device_->keyboard.fd() < 0) {
     Present();
     return;  // no terminal: nothing could end the wait
@@ -226,7 +224,7 @@ void Console::WaitForKey() {
 }
 
 void Console::ReadKey() {
-  if (waitingForTheUser_) waitingForTheUser_();
+  UserWaitBegins();
   if (device_->keyboard.fd() < 0) {
     Present();
     return;

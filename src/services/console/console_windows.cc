@@ -433,13 +433,11 @@ void Console::Present() {
 
 Request Console::DrawOrStopThenTakeRequest() {
   if (requests_.TakeTick()) Present();
-  if (requests_.paused()) {
-    if (waitingForTheUser_) waitingForTheUser_();
-    Wait([this] { return !requests_.paused(); });
-  }
-  if (requests_.terminalGone()) return {Request::kEnd, 0};
-  if (std::optional<int> signal = requests_.TakeBreak()) return {Request::kBreak, *signal};
-  return {};
+  return WaitOutPauseThenTakeRequest();
+}
+
+void Console::WaitOutPause() {
+  Wait([this] { return !requests_.paused(); });
 }
 
 template <typename Done>
@@ -494,7 +492,7 @@ std::string Console::PollKey() {
 }
 
 void Console::WaitForKey() {
-  if (waitingForTheUser_) waitingForTheUser_();
+  UserWaitBegins();
   if (device_->in == INVALID_HANDLE_VALUE) {
     Present();
     return;  // no console: nothing could end the wait
@@ -504,7 +502,7 @@ void Console::WaitForKey() {
 }
 
 void Console::ReadKey() {
-  if (waitingForTheUser_) waitingForTheUser_();
+  UserWaitBegins();
   Device& d = *device_;
   if (d.in == INVALID_HANDLE_VALUE) {
     Present();

@@ -47,9 +47,7 @@ void Screen::BeginOperation() {
 
 void Screen::ClearScreen() {
   BeginOperation();
-  Cell blank[kColumns];
-  std::fill(std::begin(blank), std::end(blank), Cell{' ', state_.textAttribute});
-  for (size_t row = 0; row < kRows; ++row) PutRun(row * kColumns, blank, kColumns);
+  for (size_t row = 0; row < kRows; ++row) BlankRow(row);
   state_.cursorRow = 1;
   state_.cursorColumn = 1;
 }
@@ -136,9 +134,13 @@ void Screen::ScrollUp() {
   for (size_t row = 0; row + 1 < kScrollRows; ++row) {
     PutRun(row * kColumns, &cells_[(row + 1) * kColumns], kColumns);
   }
+  BlankRow(kScrollRows - 1);
+}
+
+void Screen::BlankRow(size_t row) {
   Cell blank[kColumns];
   std::fill(std::begin(blank), std::end(blank), Cell{' ', state_.textAttribute});
-  PutRun((kScrollRows - 1) * kColumns, blank, kColumns);
+  PutRun(row * kColumns, blank, kColumns);
 }
 
 }  // namespace drospikr

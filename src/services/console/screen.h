@@ -88,6 +88,8 @@ class Screen {
   }
   // Stores `count` cells from `index`, all on one row.
   void PutRun(size_t index, const Cell* values, size_t count);
+  // Row `row` (from 0) in blanks of the text colour.
+  void BlankRow(size_t row);
   void PutCharacter(char c, bool keepAttribute);
   void NewLine();
   void ScrollUp();

@@ -99,9 +99,8 @@ FolderCache::~FolderCache() { LetGo(); }
 void FolderCache::LetGo() {
   // The last close of an instance with live watches waits for the kernel to retire them
   // (8-17 ms, measured); taken away one by one first, they cost well under a millisecond.
-  for (auto& [key, path] : paths_) path.folder->kept = false;
-  paths_.clear();
-  for (auto& [wd, folder] : watched_) {
+  DropAll();
+  for (auto& [wd, folder] : watched_) {  // the bases' watches, which DropAll keeps
     sys::WatchRemove(watch_.get(), wd);
     folder->wd = -1;
     folder->kept = false;
@@ -648,7 +647,7 @@ bool FolderCache::KnownMissing(int base, std::span<const std::string> path, std:
 
 void FolderCache::Arrived(FolderRef& folder, std::string_view name) {
   // A watched folder's own report brings the name, read by TakenBeside right after.
-  if (folder.folder_ && folder.folder_->kept && folder.folder_->wd >= 0 && watch_) return;
+  if (folder.folder_ && folder.folder_->kept && folder.folder_->wd >= 0) return;
   Added(folder, name);
 }
 

@@ -93,6 +93,19 @@ void NameIndex::Grow() {
   removed_ = 0;
 }
 
+template <typename Take>
+bool NameIndex::AnyCaseVariant(std::string_view name, Take take) const {
+  if (slots_.empty()) return false;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = HashWithoutCase(name) & mask;; i = (i + 1) & mask) {
+    uint32_t slot = slots_[i];
+    if (slot == kEmpty) return false;
+    if (slot == kRemoved) continue;
+    std::string_view candidate = NameAt(slot);
+    if (SameWithoutCase(candidate, name) && take(candidate)) return true;
+  }
+}
+
 std::optional<std::string> NameIndex::Find(std::string_view name) const {
   if (slots_.empty()) return std::nullopt;
   size_t mask = slots_.size() - 1;
@@ -119,25 +132,11 @@ bool NameIndex::Contains(std::string_view name) const {
 }
 
 bool NameIndex::HasAnySpelling(std::string_view name) const {
-  if (slots_.empty()) return false;
-  size_t mask = slots_.size() - 1;
-  for (size_t i = HashWithoutCase(name) & mask;; i = (i + 1) & mask) {
-    uint32_t slot = slots_[i];
-    if (slot == kEmpty) return false;
-    if (slot != kRemoved && SameWithoutCase(NameAt(slot), name)) return true;
-  }
+  return AnyCaseVariant(name, [](std::string_view) { return true; });
 }
 
 bool NameIndex::HasOtherSpelling(std::string_view name) const {
-  if (slots_.empty()) return false;
-  size_t mask = slots_.size() - 1;
-  for (size_t i = HashWithoutCase(name) & mask;; i = (i + 1) & mask) {
-    uint32_t slot = slots_[i];
-    if (slot == kEmpty) return false;
-    if (slot == kRemoved) continue;
-    std::string_view candidate = NameAt(slot);
-    if (candidate != name && SameWithoutCase(candidate, name)) return true;
-  }
+  return AnyCaseVariant(name, [name](std::string_view candidate) { return candidate != name; });
 }
 
 }  // namespace drospikr

@@ -39,6 +39,9 @@ class NameIndex {
   static constexpr uint32_t kEmpty = 0, kRemoved = 1;  // other slots: offset + 2
 
   std::string_view NameAt(uint32_t slot) const;
+  // True when a case variant of `name` (itself included) that `take` accepts is there.
+  template <typename Take>
+  bool AnyCaseVariant(std::string_view name, Take take) const;
   // The slot holding `name` as written, or the table's size when it is not there.
   size_t Locate(std::string_view name, uint64_t hash) const;
   void Grow();
