@@ -40,7 +40,9 @@ TEST(Limits, FewOpenFilesEndTheRunAsWithoutTheLimit) {
   EXPECT_TRUE(t.Exists(PicsFolder(31) + "/" + ShotName(1)));
 }
 
-TEST(Limits, TheEndTakesAwayEveryWatchItselfAndStartsNoProcess) {
+// The watches go as the wait for the last key begins, so that the kernel retires them while
+// the user is away and the end does not wait for it.
+TEST(Limits, EveryWatchIsTakenAwayBeforeTheLastKeyAndNoProcessIsStarted) {
   if (!DROSPIKR_LINUX_CALLS) GTEST_SKIP() << "skipped: this build watches no folder";
   SKIP_WITHOUT_STRACE();
   // Twelve files into one sub-folder: used that often, it is watched.
@@ -59,10 +61,15 @@ TEST(Limits, TheEndTakesAwayEveryWatchItselfAndStartsNoProcess) {
   std::set<std::string> added, removed;
   const std::regex add(R"(inotify_add_watch\(\d+, .*\)\s+= (\d+))");
   const std::regex rm(R"(inotify_rm_watch\(\d+, (\d+)\)\s+= 0)");
+  bool keyRead = false;
   for (std::string line; std::getline(lines, line);) {
     std::smatch m;
     if (std::regex_search(line, m, add)) added.insert(m[1]);
-    if (std::regex_search(line, m, rm)) removed.insert(m[1]);
+    if (std::regex_search(line, m, rm)) {
+      removed.insert(m[1]);
+      EXPECT_FALSE(keyRead) << "a watch taken away after the last key: " << line;
+    }
+    keyRead = keyRead || line.find("read(0, \"x\"") != std::string::npos;
     for (const char* start : {"clone(", "clone3(", "fork(", "vfork("}) {
       EXPECT_EQ(line.find(start), std::string::npos) << line;
     }
