@@ -43,7 +43,8 @@ TEST(StartUpOnATerminal, InstructionsAtTheirPlacesAndColoursThenTheTerminalAsItW
     for (int c = 1; black && c <= 80; ++c) ASSERT_EQ(s.Background(row, c), 0) << row << "," << c;
   }
   EXPECT_FALSE(s.cursorVisible());
-  EXPECT_FALSE(SameSettings(s.SettingsNow(), s.settingsBefore()));  // raw mode while it runs
+  // Raw mode while it runs (under Wine, Wine's console sets it, now and then a moment late).
+  EXPECT_TRUE(s.WaitUntil([&] { return !SameSettings(s.SettingsNow(), s.settingsBefore()); }));
 
   s.Send("x");
   EXPECT_EQ(s.WaitForExit(), 0);
