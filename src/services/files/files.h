@@ -12,8 +12,9 @@
 //   Status OpenForInput(std::string_view name, int fileNumber);
 //     Opens an existing file for reading under `fileNumber` (1 to 255); nothing is read.
 //     52 empty name or bad number; 64 bad name or wildcard; 55 number in use; 76 folder on the
-//     path missing, not a folder or a loop; 75 a folder, or access refused; 70 locked; 53 no
-//     such file.
+//     path missing, not a folder or a loop; 75 a folder, a socket or a device, or access
+//     refused; 70 locked, or held by another program's lease; 53 no such file, and only then;
+//     57 any other refusal.
 //   Status CloseFile(int fileNumber);  Status CloseAll();
 //     A number that is not open is ignored. 75 when the host refuses (the number is free all
 //     the same); CloseAll closes in the order of the numbers, the first refusal gives the code.

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -63,6 +67,47 @@ TEST(Files, ProbesTellMissingFilesFromMissingFolders) {
       {"bad name", {}, Open("a+b.bmp"), 64, {}},
       {"another drive", {}, Open("D:shot001.bmp"), 68, {}},
   });
+}
+
+// A probe that could not open a name that is there has not found the name missing: a Unix
+// socket, and a file under another program's lease, under the name of a screenshot.
+TEST(Files, ANameThatIsThereButCannotBeOpenedIsNeverNotFound) {
+  TempFolder t;
+  t.File("shot001.bmp");
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string where = t / "shot002.bmp";
+  ASSERT_LT(where.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, where.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  auto files = FilesIn(t.path());
+  EXPECT_EQ(files->OpenForInput("shot002.bmp", 1).code(), 75);
+  EXPECT_EQ(files->OpenForInput("SHOT002.BMP", 1).code(), 75);  // found by its other spelling
+  close(sock);
+
+  // Another process holds a write lease: an open for reading may not go ahead yet.
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    int fd = open((t / "shot001.bmp").c_str(), O_WRONLY);
+    char ready = fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+    if (write(pipe_fds[1], &ready, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char ready = 0;
+  ASSERT_EQ(read(pipe_fds[0], &ready, 1), 1);
+  if (ready == 'y') {
+    EXPECT_EQ(files->OpenForInput("shot001.bmp", 1).code(), 70);
+  }
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  if (ready != 'y') GTEST_SKIP() << "skipped: no lease could be taken here";
 }
 
 // Names that differ only in their digits, one after another, as the walk and the batch ask
@@ -447,6 +492,15 @@ TEST(CodeForErrno, OneTableForEveryOperation) {
       {FileOp::kOpen, EMFILE, 67},
       {FileOp::kOpen, ENFILE, 67},
       {FileOp::kOpen, ENOMEM, 7},
+      // A refusal that shows the name is there is never "not found".
+      {FileOp::kOpen, EAGAIN, 70},
+      {FileOp::kOpen, EWOULDBLOCK, 70},
+      {FileOp::kOpen, ENXIO, 75},
+      {FileOp::kOpen, ENODEV, 75},
+      {FileOp::kOpen, EOPNOTSUPP, 75},
+      {FileOp::kOpen, ENOSPC, 57},
+      {FileOp::kOpen, EINVAL, 57},
+      {FileOp::kOpen, EOVERFLOW, 57},
       {FileOp::kFolder, EMFILE, 67},
       {FileOp::kFolder, ENOMEM, 7},
       {FileOp::kRename, ENFILE, 67},

@@ -21,6 +21,19 @@ int CodeForErrno(FileOp op, int error) {
     case ETXTBSY:
     case EROFS:
       return kPermissionDenied;
+    // Another program's lease or lock: the name is there, and held.
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+      if (op == FileOp::kOpen) return kPermissionDenied;
+      break;
+    // A socket or a device under the name: refused as a folder is.
+    case ENXIO:
+    case ENODEV:
+    case EOPNOTSUPP:
+      if (op == FileOp::kOpen) return kPathFileAccessError;
+      break;
     case EEXIST:
     case ENOTEMPTY:
       if (op == FileOp::kRename) return kFileAlreadyExists;
@@ -43,7 +56,9 @@ int CodeForErrno(FileOp op, int error) {
   }
   switch (op) {
     case FileOp::kOpen:
-      return kFileNotFound;
+      // 53 is for a missing name alone: an open refused for any other reason may have found
+      // the name there, and reading it as missing would end the batch as if it were done.
+      return kDeviceIoError;
     case FileOp::kClose:
       return kPathFileAccessError;
     case FileOp::kRename:

@@ -39,7 +39,9 @@ int CodeForWindowsError(FileOp op, unsigned long error) {
   }
   switch (op) {
     case FileOp::kOpen:
-      return kFileNotFound;
+      // 53 is for a missing name alone: an open refused for any other reason may have found
+      // the name there.
+      return kDeviceIoError;
     case FileOp::kClose:
       return kPathFileAccessError;
     case FileOp::kRename:

@@ -40,7 +40,8 @@ TEST(WindowsErrors, EachOperationGivesItsCode) {
       {ERROR_OUTOFMEMORY, kRename, 7},
       // Anything else as the operation's own row says.
       {ERROR_DISK_FULL, kRename, 5},
-      {ERROR_GEN_FAILURE, kOpen, 53},
+      {ERROR_GEN_FAILURE, kOpen, 57},
+      {ERROR_DISK_FULL, kOpen, 57},
       {ERROR_GEN_FAILURE, kClose, 75},
       {ERROR_GEN_FAILURE, kRename, 5},
       {ERROR_GEN_FAILURE, kMake, 76},
