@@ -396,6 +396,112 @@ TEST(Files, AMoveOntoAReservationMovesTheFileAndLeavesNothingWhenItFails) {
   EXPECT_TRUE(t.Exists("pics/001/shot001.bmp"));
 }
 
+// A move by a hard link, killed before the old name went, leaves the screenshot under two
+// names; the next run's probe of the destination finds its own screenshot there and the move
+// is finished, never filed a second time. A link of anything else stays taken.
+TEST(Files, AMoveCutShortAfterItsLinkIsFinishedByTheNextProbeAndRename) {
+  struct Case {
+    const char* what;
+    const char* screenshot;  // the screenshot's name in the game folder
+    const char* linkedFrom;  // the file that pics/001/`linkName` is another name of
+    const char* linkName;
+    int probe;
+    std::vector<std::string> tree;
+  } cases[] = {
+      {"the screenshot probed just before",
+       "shot001.bmp",
+       "shot001.bmp",
+       "shot001.bmp",
+       53,
+       {"other.bmp", "pics/", "pics/001/", "pics/001/shot001.bmp", "shot002.bmp"}},
+      {"the screenshot spelled otherwise, under its own spelling",
+       "SHOT001.BMP",
+       "SHOT001.BMP",
+       "SHOT001.BMP",
+       53,
+       {"other.bmp", "pics/", "pics/001/", "pics/001/SHOT001.BMP", "shot002.bmp"}},
+      {"another file", "shot001.bmp", "other.bmp", "shot001.bmp", 0, {}},
+      {"a screenshot, but not the one probed just before",
+       "shot001.bmp",
+       "shot002.bmp",
+       "shot001.bmp",
+       0,
+       {}},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    t.File(c.screenshot, "the screenshot");
+    t.File("shot002.bmp", "the next one");
+    t.File("other.bmp", "another picture");
+    t.Folder("pics/001");
+    std::string linked = t / ("pics/001/" + std::string(c.linkName));
+    ASSERT_EQ(link((t / c.linkedFrom).c_str(), linked.c_str()), 0);
+    std::vector<std::string> before = t.Tree();
+    auto files = FilesIn(t.path());
+    ASSERT_TRUE(files->OpenForInput("shot001.bmp", 1).ok()) << c.what;
+    EXPECT_TRUE(files->CloseAll().ok());
+    EXPECT_EQ(files->OpenForInput("pics\\001\\shot001.bmp", 2).code(), c.probe) << c.what;
+    EXPECT_TRUE(files->CloseAll().ok());
+    if (c.probe == 53) {
+      EXPECT_TRUE(files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp").ok()) << c.what;
+      EXPECT_EQ(t.Read("pics/001/" + std::string(c.linkName)), "the screenshot") << c.what;
+    } else {
+      EXPECT_EQ(files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp").code(), 58) << c.what;
+    }
+    EXPECT_EQ(t.Tree(), c.tree.empty() ? before : c.tree) << c.what;
+  }
+}
+
+// A move onto a reservation, killed before the rename, leaves an empty file under the new name
+// with the reservation's mark; the next run that files that very name takes it as free. Any
+// other file under the name stays taken, empty or not.
+TEST(Files, AnAbandonedReservationIsTakenAsFreeByTheNextRunAndNothingElseIs) {
+  enum Kind { kReservation, kEmpty, kMarkedButNotEmpty, kReservationOfAnotherName };
+  struct Case {
+    const char* what;
+    Kind kind;
+    int probe;
+  } cases[] = {
+      {"the program's own reservation", kReservation, 53},
+      {"an empty file someone made", kEmpty, 0},
+      {"a file with the mark's time but not empty", kMarkedButNotEmpty, 0},
+      {"a reservation under another name than the screenshot's", kReservationOfAnotherName, 0},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    t.File("shot001.bmp", "the screenshot");
+    t.File("shot002.bmp", "the next one");
+    t.Folder("pics/001");
+    const char* held = c.kind == kReservationOfAnotherName ? "shot002.bmp" : "shot001.bmp";
+    UniqueFd folder(open((t / "pics/001").c_str(), O_RDONLY | O_DIRECTORY));
+    if (c.kind == kReservation || c.kind == kReservationOfAnotherName) {
+      // What a move onto a reservation leaves when it is stopped before its rename.
+      ASSERT_EQ(ReserveName(folder.get(), held), 0);
+    } else {
+      t.File(std::string("pics/001/") + held, c.kind == kEmpty ? "" : "x");
+      if (c.kind == kMarkedButNotEmpty) {
+        UniqueFd fd(openat(folder.get(), held, O_WRONLY));
+        ASSERT_EQ(MarkReservation(fd.get()), 0);
+      }
+    }
+    std::vector<std::string> before = t.Tree();
+    auto files = FilesIn(t.path());
+    ASSERT_TRUE(files->OpenForInput("shot001.bmp", 1).ok());
+    EXPECT_TRUE(files->CloseAll().ok());
+    std::string target = std::string("pics\\001\\") + held;
+    EXPECT_EQ(files->OpenForInput(target, 2).code(), c.probe) << c.what;
+    EXPECT_TRUE(files->CloseAll().ok());
+    if (c.probe == 53) {
+      EXPECT_TRUE(files->RenameFile("shot001.bmp", target).ok()) << c.what;
+      EXPECT_EQ(t.Read("pics/001/shot001.bmp"), "the screenshot") << c.what;
+      EXPECT_FALSE(t.Exists("shot001.bmp")) << c.what;
+    } else {
+      EXPECT_EQ(files->RenameFile("shot001.bmp", target).code(), 58) << c.what;
+      EXPECT_EQ(t.Tree(), before) << c.what;
+    }
+  }
+}
+
 TEST(Files, ChangesByOthersAreSeenWhateverTheFolderTimesSay) {
   if (!sys::UsesLinuxCalls()) {
     GTEST_SKIP() << "skipped: the portable build has no reports of others' changes";

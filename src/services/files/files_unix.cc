@@ -81,15 +81,41 @@ int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName) {
   return 0;
 }
 
+namespace {
+// 2100-01-01 00:00:00 UTC: a time no screenshot has, and one that FAT (1980 to 2107, in steps
+// of two seconds) keeps as it is.
+constexpr time_t kReservationMark = 4102444800;
+}  // namespace
+
+int MarkReservation(int fd) {
+  timespec times[2] = {{kReservationMark, 0}, {kReservationMark, 0}};
+  return futimens(fd, times);
+}
+
+bool IsAbandonedReservation(const struct stat& st) {
+  constexpr time_t kDay = 24 * 60 * 60;
+  return S_ISREG(st.st_mode) && st.st_size == 0 && st.st_nlink == 1 &&
+         st.st_mtim.tv_sec >= kReservationMark - kDay &&
+         st.st_mtim.tv_sec <= kReservationMark + kDay;
+}
+
+int ReserveName(int folderFd, const char* name) {
+  int reservation = Retrying([&] {
+    return openat(folderFd, name, O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0600);
+  });
+  if (reservation < 0) return -1;
+  // Unmarked where the file system keeps no such time: then a stop before the rename leaves a
+  // plain empty file, which stays taken, as any other file does.
+  MarkReservation(reservation);
+  close(reservation);
+  return 0;
+}
+
 int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName) {
   // The old name must be there before anything is made under the new one.
   struct stat st;
   if (Retrying([&] { return fstatat(oldFd, oldName, &st, AT_SYMLINK_NOFOLLOW); }) != 0) return -1;
-  int reservation = Retrying([&] {
-    return openat(newFd, newName, O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0600);
-  });
-  if (reservation < 0) return -1;
-  close(reservation);
+  if (ReserveName(newFd, newName) != 0) return -1;
   if (Retrying([&] { return renameat(oldFd, oldName, newFd, newName); }) != 0) {
     int error = errno;
     unlinkat(newFd, newName, 0);  // the reservation is the program's own, and empty
@@ -231,12 +257,53 @@ Status Files::Check(const Named& name) const {
   return Status();
 }
 
-Status Files::Adopt(UniqueFd fd, int fileNumber, const Named& name) {
-  if (sys::IsFolder(fd.get())) {
+Status Files::Adopt(UniqueFd fd, int fileNumber, const Named& name, std::string_view entry) {
+  struct stat st;
+  bool known = fstat(fd.get(), &st) == 0;
+  bool regular = known && S_ISREG(st.st_mode);
+  bool before = probed_.known;
+  probed_.known = false;
+  if (known && S_ISDIR(st.st_mode)) {
     return Raise(kPathFileAccessError);  // the PC refused to open a folder as a file
+  }
+  // The same name in another folder, held by the file probed just before or by an empty
+  // reservation: what a move of that file left when it was stopped, and so free for it.
+  if (regular && before && probed_.key != name.key && SameWithoutCase(probed_.entry, entry)) {
+    bool secondName = st.st_nlink > 1 && st.st_dev == probed_.device && st.st_ino == probed_.inode;
+    if (secondName || IsAbandonedReservation(st)) return Raise(kFileNotFound);
+  }
+  if (regular) {
+    probed_ = {true, st.st_dev, st.st_ino, std::move(probed_.key), std::move(probed_.entry)};
+    probed_.key.assign(name.key);
+    probed_.entry.assign(entry);
   }
   open_.Add(fileNumber, std::move(fd), name.key);
   return Status();
+}
+
+Files::Found Files::WhatTakesTheName(FolderRef& from, const std::string& source, FolderRef& to,
+                                     const std::string& target) {
+  struct stat moved, there;
+  if (fstatat(from.baseFd(), from.PathOf(source), &moved, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? Found::kSourceMissing : Found::kOther;
+  }
+  if (!S_ISREG(moved.st_mode) ||
+      fstatat(to.baseFd(), to.PathOf(target), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+    return Found::kOther;
+  }
+  if (there.st_dev == moved.st_dev && there.st_ino == moved.st_ino) {
+    // Two names of one file, unless they are one name: the same entry of the same folder.
+    struct stat fromFolder, toFolder;
+    auto folder = [](FolderRef& f, struct stat& st) {
+      return fstatat(f.baseFd(), f.prefix().empty() ? "." : f.prefix().c_str(), &st, 0) == 0;
+    };
+    if (!folder(from, fromFolder) || !folder(to, toFolder)) return Found::kOther;
+    bool oneEntry = fromFolder.st_dev == toFolder.st_dev && fromFolder.st_ino == toFolder.st_ino &&
+                    source == target;
+    return oneEntry ? Found::kOther : Found::kSecondName;
+  }
+  if (IsAbandonedReservation(there) && SameWithoutCase(source, target)) return Found::kReservation;
+  return Found::kOther;
 }
 
 size_t Files::openCount() const { return open_.count(); }
@@ -273,13 +340,14 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
     if (fd < 0 && errno == ENOENT) {
       UniqueFd handle;
       if (NameIsThere(at.folder.baseFd(), path, handle)) {
-        return Adopt(std::move(handle), fileNumber, n);
+        return Adopt(std::move(handle), fileNumber, n, *spelling);
       }
       errno = ENOENT;
     }
     if (fd < 0) return Raise(CodeForErrno(FileOp::kOpen, errno));
+    return Adopt(UniqueFd(fd), fileNumber, n, *spelling);
   }
-  return Adopt(UniqueFd(fd), fileNumber, n);
+  return Adopt(UniqueFd(fd), fileNumber, n, n.parts.back());
 }
 
 Status Files::CloseFile(int fileNumber) {
@@ -324,18 +392,45 @@ Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
     target = SameWithoutCase(to.entry, source) ? source : to.entry;
     // A target there under any spelling is refused, never replaced: by what a kept folder
     // knows, by the rename itself for the exact name, and by the look after it.
-    if (folders_.KnownTaken(to.folder, target)) return Raise(kFileAlreadyExists);
+    bool taken = folders_.KnownTaken(to.folder, target);
+    int error = EEXIST;
     // Each folder ref forms its paths in a buffer of its own: the two stay apart.
-    if (RenameNoReplace(from.folder.baseFd(), from.folder.PathOf(source), to.folder.baseFd(),
-                        to.folder.PathOf(target)) == 0) {
-      break;
+    if (!taken) {
+      if (RenameNoReplace(from.folder.baseFd(), from.folder.PathOf(source), to.folder.baseFd(),
+                          to.folder.PathOf(target)) == 0) {
+        break;
+      }
+      error = errno;
+      if (!to.folder.checked() || !from.folder.checked()) {
+        if (Status s = locate(/*trust=*/false); !s.ok()) return s;
+        source = from.entry;
+        attempt = -1;
+        continue;
+      }
     }
-    int error = errno;
-    if (!to.folder.checked() || !from.folder.checked()) {
-      if (Status s = locate(/*trust=*/false); !s.ok()) return s;
-      source = from.entry;
-      attempt = -1;
-      continue;
+    if (error == EEXIST) {
+      // Taken: by another file, or by this very move, stopped half way in an earlier run.
+      Found found = WhatTakesTheName(from.folder, source, to.folder, target);
+      if (found == Found::kSecondName) {
+        if (Retrying([&] {
+              return unlinkat(from.folder.baseFd(), from.folder.PathOf(source), 0);
+            }) != 0) {
+          return Raise(CodeForErrno(FileOp::kRename, errno));
+        }
+        folders_.Removed(from.folder, source);
+        return Status();
+      }
+      if (found == Found::kReservation) {
+        if (Retrying([&] {
+              return renameat(from.folder.baseFd(), from.folder.PathOf(source), to.folder.baseFd(),
+                              to.folder.PathOf(target));
+            }) != 0) {
+          return Raise(CodeForErrno(FileOp::kRename, errno));
+        }
+        break;
+      }
+      if (found != Found::kSourceMissing) return Raise(kFileAlreadyExists);
+      error = ENOENT;
     }
     if (error != ENOENT || attempt > 0) return Raise(CodeForErrno(FileOp::kRename, error));
     // Not there as written: under another spelling?

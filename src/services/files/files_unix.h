@@ -6,6 +6,8 @@
 #ifndef DROSPIKR_SERVICES_FILES_FILES_UNIX_H_
 #define DROSPIKR_SERVICES_FILES_FILES_UNIX_H_
 
+#include <sys/stat.h>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -27,12 +29,21 @@ namespace drospikr {
 int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName);
 // A hard link under the new name, then the old name removed: it never replaces either.
 int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName);
-// The new name reserved first by creating it (O_CREAT | O_EXCL refuses any existing name, in
-// any case on a file system that matches names without regard to case), then the file renamed
-// over its own reservation, which is removed again when that rename fails. A stop between the
-// two steps leaves an empty file under the new name and the file where it was: nothing is lost
-// or replaced.
+// The new name reserved first (ReserveName), then the file renamed over its own reservation,
+// which is removed again when that rename fails. A stop between the two steps leaves the
+// marked, empty reservation under the new name and the file where it was: nothing is lost or
+// replaced, and the next run that files that name takes the reservation as free.
 int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName);
+// Creates `name` in `folderFd` as an empty file that carries the reservation's mark
+// (O_CREAT | O_EXCL refuses any existing name, in any case on a file system that matches names
+// without regard to case). 0, or -1 with errno (EEXIST when the name is there).
+int ReserveName(int folderFd, const char* name);
+// Sets the reservation's mark on the file open at `fd`: a modification time of 2100-01-01, which
+// no screenshot has (no clock that makes one reads it yet). 0, or -1 with errno.
+int MarkReservation(int fd);
+// True when `st` is a reservation left behind: an empty regular file of one name that carries
+// the mark (within a day of it, for a file system that keeps local time).
+bool IsAbandonedReservation(const struct stat& st);
 
 class Files {
  public:
@@ -87,7 +98,16 @@ class Files {
   // The name formed, from the few names formed last when it is one of them: a probe and the
   // rename after it name the same files. Never the one given out last is formed over.
   const Named& Name(std::string_view name);
-  Status Adopt(UniqueFd fd, int fileNumber, const Named& name);
+  // Keeps the file a probe opened under `fileNumber`, or raises: 75 for a folder, and 53 for
+  // a name that holds what an interrupted move of the file probed just before left there (a
+  // second name of that file, or its reservation), which is that file's to take.
+  Status Adopt(UniqueFd fd, int fileNumber, const Named& name, std::string_view entry);
+  // What a rename of `source` in `from` found under `target` in `to`, where the name is taken:
+  // the move's own work that a stop interrupted (a second name of the very file, or the
+  // move's abandoned reservation), or anything else. `error` is set when it cannot be told.
+  enum class Found { kOther, kSecondName, kReservation, kSourceMissing };
+  Found WhatTakesTheName(FolderRef& from, const std::string& source, FolderRef& to,
+                         const std::string& target);
 
   UniqueFd start_, root_;
   int startBase_ = -1, rootBase_ = -1;
@@ -96,6 +116,14 @@ class Files {
   OpenFiles<UniqueFd> open_;  // under their Named keys
   std::array<Named, 4> named_;
   uint64_t clock_ = 0;
+  // The file the last probe found, for the probe after it.
+  struct Probed {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string key;    // its Named key
+    std::string entry;  // its last component as the folder spells it
+  } probed_;
   FolderCache folders_;
 };
 

@@ -1,0 +1,105 @@
+// A run stopped half way through a move, by a kill that no handler sees: the next run finishes
+// that move, counts it, and files nothing twice. strace forces the way a move takes on any
+// file system (a refused rename without replacing, a refused hard link) and kills the program
+// at the call that would have finished it.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <string>
+#include <vector>
+
+#include "e2e/terminal_session.h"
+#include "e2e/texts.h"
+#include "temp_folder.h"
+
+namespace drospikr::e2e {
+namespace {
+
+TEST(Interrupted, AMoveStoppedHalfWayIsFinishedByTheNextRunAndCounted) {
+  SKIP_WITHOUT_STRACE();
+  struct Case {
+    const char* what;
+    std::vector<std::string> faults;  // strace's injections for the first run
+    std::string leftBehind;           // what pics/001/shot001.bmp is after it
+  } cases[] = {
+      {"a hard link, the old name not yet removed",
+       {"inject=renameat2:error=EINVAL", "inject=unlinkat:error=EINTR:signal=SIGKILL:when=1"},
+       "a second name"},
+      {"a reservation, the file not yet renamed over it",
+       {"inject=renameat2:error=EINVAL", "inject=linkat:error=EPERM",
+        "inject=renameat:error=EINTR:signal=SIGKILL:when=1"},
+       "an empty file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder t;
+    for (int i = 1; i <= 3; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
+    t.Folder("pics/001");
+    {
+      SessionOptions options = OptionsFor(t.path());
+      options.wrapper = {"strace", "-f", "-o", "/dev/null"};
+      for (const std::string& fault : c.faults) {
+        options.wrapper.push_back("-e");
+        options.wrapper.push_back(fault);
+      }
+      TerminalSession killed(options);
+      EXPECT_NE(killed.WaitForExit(20000), 0);
+    }
+    struct stat left;
+    ASSERT_EQ(stat((t / "pics/001/shot001.bmp").c_str(), &left), 0);
+    EXPECT_TRUE(c.leftBehind == "a second name" ? left.st_nlink == 2 : left.st_size == 0);
+    ASSERT_TRUE(t.Exists("shot001.bmp"));
+
+    TerminalSession s(OptionsFor(t.path()));
+    ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
+    EXPECT_EQ(Trimmed(s.Row(16)), "Moved 3 files.");
+    s.Send("k");
+    EXPECT_EQ(s.WaitForExit(), 0);
+    EXPECT_EQ(t.Tree(), (std::vector<std::string>{"pics/", "pics/001/", "pics/001/shot001.bmp",
+                                                  "pics/001/shot002.bmp",
+                                                  "pics/001/shot003.bmp"}));
+    for (int i = 1; i <= 3; ++i) {
+      std::string moved = "pics/001/" + ShotName(i);
+      EXPECT_EQ(t.Read(moved), "picture " + std::to_string(i)) << moved;
+      struct stat st;
+      ASSERT_EQ(stat((t / moved).c_str(), &st), 0);
+      EXPECT_EQ(st.st_nlink, 1u) << moved;
+    }
+  }
+}
+
+// A name that is there but cannot be opened as a file is no end of the batch: a Unix socket under
+// the next screenshot's name stops the run with an error, and the rest stay where they are.
+TEST(Interrupted, ASocketUnderAScreenshotsNameIsNoEndOfTheBatch) {
+  TempFolder t;
+  t.File("shot001.bmp", "picture 1");
+  t.File("shot003.bmp", "picture 3");
+  t.Folder("pics/001");
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string where = t / "shot002.bmp";
+  ASSERT_LT(where.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, where.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(sock);
+
+  TerminalSession s(OptionsFor(t.path()));
+  ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt); }));
+  EXPECT_EQ(Trimmed(s.Row(1)), "[Programming helpers: 75 , 0 , 14 ,pics\\001\\shot002.bmp]");
+  EXPECT_TRUE(AnyRowStartsWith(s, "Path/File access error in line"));
+  EXPECT_FALSE(AnyRowHas(s, "couldn't find anymore bitmaps"));
+  s.Send("k");
+  EXPECT_EQ(s.WaitForExit(), 1);
+  EXPECT_EQ(t.Read("pics/001/shot001.bmp"), "picture 1");
+  EXPECT_EQ(t.Read("shot003.bmp"), "picture 3");
+}
+
+}  // namespace
+}  // namespace drospikr::e2e
