@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstring>
-
 #include <string>
 #include <vector>
 
@@ -61,8 +60,7 @@ TEST(Interrupted, AMoveStoppedHalfWayIsFinishedByTheNextRunAndCounted) {
     s.Send("k");
     EXPECT_EQ(s.WaitForExit(), 0);
     EXPECT_EQ(t.Tree(), (std::vector<std::string>{"pics/", "pics/001/", "pics/001/shot001.bmp",
-                                                  "pics/001/shot002.bmp",
-                                                  "pics/001/shot003.bmp"}));
+                                                  "pics/001/shot002.bmp", "pics/001/shot003.bmp"}));
     for (int i = 1; i <= 3; ++i) {
       std::string moved = "pics/001/" + ShotName(i);
       EXPECT_EQ(t.Read(moved), "picture " + std::to_string(i)) << moved;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "services/console/console.h"
+#include "services/console/key_routing.h"
 #include "services/console/renderer.h"
 #include "services/console/windows_keys.h"
 #include "services/windows_text.h"
@@ -31,8 +32,6 @@ constexpr int kHangUpSignal = 1, kInterruptSignal = 2;
 constexpr DWORD kTickMs = 10;
 // A wait checks again this often even when nothing woke it.
 constexpr DWORD kWaitMs = 100;
-// Keys beyond this many waiting are dropped, as a full keyboard buffer did.
-constexpr size_t kMostQueued = 1024;
 
 // What the control handler and a crash need, set while the console is taken over.
 struct Shared {
@@ -170,13 +169,7 @@ DWORD WINAPI Console::Device::ReadKeys(void* self) {
       std::lock_guard<std::mutex> hold(d.lock);
       d.keyDowns += down;
       for (Key& key : keys) {
-        if (key.kind == Key::kBreakRequest) {
-          d.requests.RecordBreakKey();
-        } else if (key.kind == Key::kPauseRequest) {
-          d.requests.RecordPauseKey();
-        } else if (!d.requests.EndPause() && d.keys.size() < kMostQueued) {
-          d.keys.push_back(std::move(key.text));
-        }
+        if (RouteKey(key, d.requests, d.keys.size())) d.keys.push_back(std::move(key.text));
       }
     }
     SetEvent(d.wake);

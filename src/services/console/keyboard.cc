@@ -6,11 +6,12 @@
 
 #include <cerrno>
 
+#include "services/console/key_routing.h"
+
 namespace drospikr {
 
 namespace {
 constexpr int kMostReadsPerDrain = 16;  // a flood of bytes cannot hold the program
-const std::string kInsert{'\0', 82};
 }  // namespace
 
 long MonotonicMs() {
@@ -68,19 +69,7 @@ void Keyboard::Handle(const Key& key) {
     return;
   }
   ++keyDowns_;
-  switch (key.kind) {
-    case Key::kBreakRequest:
-      requests_.RecordBreakKey();  // during a pause it only ends it
-      return;
-    case Key::kPauseRequest:
-      requests_.RecordPauseKey();
-      return;
-    default:
-      break;
-  }
-  // Any key but Insert ends a pause, and is used up by it.
-  if (requests_.paused() && key.text != kInsert && requests_.EndPause()) return;
-  if (queue_.size() < kMostQueued) queue_.push_back(key.text);
+  if (RouteKey(key, requests_, queue_.size())) queue_.push_back(key.text);
 }
 
 std::string Keyboard::Poll() {

@@ -1,10 +1,9 @@
 // The keyboard: the keys the terminal sent, queued for PollKey, and the requests among them.
 //
 // Read on the program's own thread, without waiting, whenever the console asks (at each tick
-// of the screen's clock and while it waits): every byte goes through one KeyDecoder, character
-// and extended keys are queued, and the break and pause keys, and the key that ends a pause,
-// go to Requests instead. Each key counts as a key-down. A terminal that ends or fails is
-// recorded as gone. Nothing here draws, waits or decides.
+// of the screen's clock and while it waits): every byte goes through one KeyDecoder, and each
+// key is queued or taken as a request as RouteKey says. Each key counts as a key-down. A terminal
+// that ends or fails is recorded as gone. Nothing here draws, waits or decides.
 #ifndef DROSPIKR_SERVICES_CONSOLE_KEYBOARD_H_
 #define DROSPIKR_SERVICES_CONSOLE_KEYBOARD_H_
 
@@ -23,8 +22,6 @@ class Keyboard {
  public:
   // A lone ESC is the Escape key once this long passes without another byte.
   static constexpr int kEscapeWaitMs = 50;
-  // Keys beyond this many waiting are dropped, as a full keyboard buffer did.
-  static constexpr size_t kMostQueued = 1024;
 
   explicit Keyboard(Requests& requests) : requests_(requests) {}
 

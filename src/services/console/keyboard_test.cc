@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "services/console/key_routing.h"
+
 namespace drospikr {
 namespace {
 
@@ -105,7 +107,7 @@ TEST_F(KeyboardOnPipe, AFloodOfKeysIsCountedButOnlySoManyWait) {
   std::string flood(3000, 'k');
   for (size_t at = 0; at < flood.size(); at += 500) Type(flood.substr(at, 500));
   EXPECT_EQ(keyboard_.keyDowns(), 3000u);
-  EXPECT_EQ(Queued().size(), Keyboard::kMostQueued);
+  EXPECT_EQ(Queued().size(), kMostQueued);
 }
 
 }  // namespace
