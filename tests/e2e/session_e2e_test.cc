@@ -168,30 +168,33 @@ TEST(DeadTerminal, AWriteThatWritesNothingEndsTheRunInsteadOfSpinning) {
   EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
 }
 
-TEST(RedirectedInput, TheBreakKeyIsSeenWhileAQuietPipeIsWaitedOn) {
+// The key check asks whether a key is waiting and never waits for one: a pipe that sends
+// nothing is no key, and the walk goes on past the occupied sub-folders to file the batch.
+TEST(RedirectedInput, AQuietPipeIsNoKeyAndTheWalkGoesOn) {
   TempFolder t;
   t.File("shot001.bmp");
   for (int i = 1; i <= 3; ++i) t.File(PicsFolder(i) + "/shot001.bmp");
   SessionOptions options = OptionsFor(t.path());
-  options.stdinQuietPipe = true;  // the walk waits for a byte that never comes
+  options.stdinQuietPipe = true;
   TerminalSession s(options);
-  ASSERT_TRUE(s.WaitForText(3, kBanner));
+  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt, 5000));
+  EXPECT_EQ(Trimmed(s.Row(16)), "Moved 1 files.");
+  EXPECT_TRUE(t.Exists("pics/004/shot001.bmp"));
+  // The summary waits for the terminal's key, and the break key is seen there.
   s.Send("\x1c");
   ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, "*Break*"); }, 1000));
-  // Standard input is no console: no prompt waits, and the break key's end is status 0.
   EXPECT_EQ(s.WaitForExit(), 0);
-  EXPECT_TRUE(t.Exists("shot001.bmp"));
   EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
 }
 
-TEST(RedirectedInput, ASignalIsSeenWhileAQuietPipeIsWaitedOn) {
+TEST(RedirectedInput, ASignalIsSeenAtTheSummaryWithAQuietPipe) {
   TempFolder t;
   t.File("shot001.bmp");
   t.File("pics/001/shot001.bmp");
   SessionOptions options = OptionsFor(t.path());
   options.stdinQuietPipe = true;
   TerminalSession s(options);
-  ASSERT_TRUE(s.WaitForText(3, kBanner));
+  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt, 5000));
   s.Signal(SIGTERM);
   EXPECT_EQ(s.WaitForExit(1000), 128 + SIGTERM);
   EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));

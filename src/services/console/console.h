@@ -18,8 +18,8 @@
 //
 // With standard output not a terminal, texts go there as plain characters (RedirectedOutput)
 // while screen operations act on /dev/tty, or on the model alone when there is none. With
-// standard input not a terminal, PollKey reads its bytes, waiting for one, and throws
-// InputEnded at its end; the terminal's keys and the signals are seen all the while.
+// standard input not a terminal, PollKey reads its next byte when one is there, never waits
+// for one, and throws InputEnded at its end.
 #ifndef DROSPIKR_SERVICES_CONSOLE_CONSOLE_H_
 #define DROSPIKR_SERVICES_CONSOLE_CONSOLE_H_
 
@@ -120,9 +120,9 @@ class Console {
     if (waitingForTheUser_) waitingForTheUser_();
   }
   // Waits until `done` holds or the terminal goes away, keeping the terminal up to date and
-  // answering resizes and job control meanwhile. `input`: a further descriptor to wake on.
+  // answering resizes and job control meanwhile.
   template <typename Done>
-  void Wait(Done done, int input = -1);
+  void Wait(Done done);
   // After the terminal went away: a moment for its hang-up signal to arrive.
   void AwaitHangUp();
   void WriteOut(std::string_view item, bool endLine);

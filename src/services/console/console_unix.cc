@@ -163,7 +163,7 @@ void Console::WaitOutPause() {
 }
 
 template <typename Done>
-void Console::Wait(Done done, int input) {
+void Console::Wait(Done done) {
   TerminalGuard* guard = device_->terminal.guard();
   if (guard) guard->Ticking(false);
   bool keysReady = false;
@@ -173,10 +173,9 @@ void Console::Wait(Done done, int input) {
     if (done() || requests_.terminalGone()) break;
     Present();
     if (requests_.terminalGone()) break;  // that write found it gone
-    pollfd fds[3];
+    pollfd fds[2];
     nfds_t n = 0;
     if (device_->keyboard.fd() >= 0) fds[n++] = {device_->keyboard.fd(), POLLIN, 0};
-    if (input >= 0) fds[n++] = {input, POLLIN, 0};
     if (device_->terminal.wakeFd() >= 0) fds[n++] = {device_->terminal.wakeFd(), POLLIN, 0};
     if (n == 0) break;  // nothing could ever end the wait
     bool woken = poll(fds, n, device_->keyboard.WaitLimitMs()) > 0;
@@ -191,23 +190,18 @@ void Console::Wait(Done done, int input) {
 
 std::string Console::PollKey() {
   if (stdinIsConsole_) return device_->keyboard.Poll();
-  // Redirected input: the next byte, waited for; the break key and the signals are seen all
-  // the while, and leave the statement to the check that acts on them.
+  // Redirected input: the next byte when one is there. A key check never waits: a pipe with
+  // no byte yet is no key, and only the input's end ends the run.
   for (;;) {
-    bool readable = false;
-    Wait(
-        [&] {
-          if (requests_.breakPending()) return true;
-          pollfd p{0, POLLIN, 0};
-          readable = poll(&p, 1, 0) > 0;
-          return readable;
-        },
-        0);
-    if (!readable) return "";
+    pollfd p{0, POLLIN, 0};
+    int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return "";
     char byte;
     ssize_t n = read(0, &byte, 1);
     if (n == 1) return std::string(1, byte);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return "";
     throw InputEnded{};
   }
 }

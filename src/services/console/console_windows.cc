@@ -106,7 +106,7 @@ struct Console::Device {
   Requests& requests;
   HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
   bool ownIn = false, ownOut = false;  // opened here (CONIN$, CONOUT$), closed here
-  HANDLE wake = nullptr;               // set by every key, control event and input byte
+  HANDLE wake = nullptr;               // set by every key and control event
   HANDLE timer = nullptr;
   HANDLE reader = nullptr;
   volatile LONG stopping = 0;
@@ -121,15 +121,7 @@ struct Console::Device {
   std::deque<std::string> keys;
   uint64_t keyDowns = 0;
 
-  // Redirected standard input, read one byte at a time when a key check asks for one.
-  HANDLE byteReader = nullptr;
-  HANDLE wantByte = nullptr;
-  std::deque<char> bytes;
-  bool asked = false;  // a byte is asked for and not yet read
-  bool inputEnded = false;
-
   static DWORD WINAPI ReadKeys(void* self);
-  static DWORD WINAPI ReadBytes(void* self);
   static void CALLBACK Tick(void* self, BOOLEAN);
   uint64_t KeyDownsNow() {
     std::lock_guard<std::mutex> hold(lock);
@@ -173,28 +165,6 @@ DWORD WINAPI Console::Device::ReadKeys(void* self) {
       }
     }
     SetEvent(d.wake);
-  }
-}
-
-DWORD WINAPI Console::Device::ReadBytes(void* self) {
-  Device& d = *static_cast<Device*>(self);
-  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  for (;;) {
-    WaitForSingleObject(d.wantByte, INFINITE);
-    char byte;
-    DWORD n = 0;
-    bool got = ReadFile(input, &byte, 1, &n, nullptr) && n == 1;
-    {
-      std::lock_guard<std::mutex> hold(d.lock);
-      d.asked = false;
-      if (got) {
-        d.bytes.push_back(byte);
-      } else {
-        d.inputEnded = true;
-      }
-    }
-    SetEvent(d.wake);
-    if (!got) return 0;
   }
 }
 
@@ -287,9 +257,8 @@ Console::Console() : device_(std::make_unique<Device>(requests_)) {}
 
 Console::~Console() {
   CloseConsole();
-  // A reader that still waits, for a key or a byte of redirected input, keeps its device: the
-  // process ends around it.
-  if (device_->readerLeft || device_->byteReader) (void)device_.release();
+  // A reader that still waits for a key keeps its device: the process ends around it.
+  if (device_->readerLeft) (void)device_.release();
 }
 
 bool Console::HasScreen() const { return device_->hasScreen; }
@@ -434,7 +403,7 @@ void Console::WaitOutPause() {
 }
 
 template <typename Done>
-void Console::Wait(Done done, int) {
+void Console::Wait(Done done) {
   for (;;) {
     if (done() || requests_.terminalGone()) break;
     Present();
@@ -453,35 +422,19 @@ std::string Console::PollKey() {
     d.keys.pop_front();
     return key;
   }
-  // Redirected input: the next byte, waited for; the break key and the control events are
-  // seen all the while, and leave the statement to the check that acts on them.
-  if (!d.byteReader) {
-    d.wantByte = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    d.byteReader = CreateThread(nullptr, 0, Device::ReadBytes, &d, 0, nullptr);
+  // Redirected input: the next byte when one is there. A key check never waits: a pipe with
+  // no byte yet is no key, and only the input's end ends the run.
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (GetFileType(input) == FILE_TYPE_PIPE) {
+    DWORD available = 0;
+    // A pipe whose writer left and that holds nothing more fails the peek: its end.
+    if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) throw InputEnded{};
+    if (available == 0) return "";
   }
-  {
-    std::lock_guard<std::mutex> hold(d.lock);
-    if (d.bytes.empty() && !d.inputEnded && !d.asked) {
-      d.asked = true;
-      SetEvent(d.wantByte);
-    }
-  }
-  bool ended = false;
   char byte = 0;
-  bool got = false;
-  Wait([&] {
-    std::lock_guard<std::mutex> hold(d.lock);
-    if (!d.bytes.empty()) {
-      byte = d.bytes.front();
-      d.bytes.pop_front();
-      got = true;
-    }
-    ended = d.bytes.empty() && d.inputEnded;
-    return got || ended || requests_.breakPending();
-  });
-  if (got) return std::string(1, byte);
-  if (ended) throw InputEnded{};
-  return "";
+  DWORD n = 0;
+  if (ReadFile(input, &byte, 1, &n, nullptr) && n == 1) return std::string(1, byte);
+  throw InputEnded{};
 }
 
 void Console::WaitForKey() {
