@@ -91,10 +91,16 @@ int main(int argc, char** argv) {
     ServicesHost host(*console, files);
     Runner runner(program, trap, host);
     int status = runner.Run(Point::StartUp);
+    int moved = static_cast<int>(filing.state.nextOrdinal) - 1;
     // A run from a script that ran out of input is not to be taken for one that did its work.
     if (runner.inputEnded()) {
       std::fprintf(stderr, "drospikr: standard input ended at a key check; %d files moved\n",
-                   static_cast<int>(filing.state.nextOrdinal) - 1);
+                   moved);
+    }
+    // Nor is one whose terminal went away.
+    if (std::string why = console->TerminalFailure(); !why.empty()) {
+      std::fprintf(stderr, "drospikr: the terminal failed: %s; %d files moved\n", why.c_str(),
+                   moved);
     }
     return status;
   } catch (const std::exception& e) {

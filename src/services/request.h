@@ -26,7 +26,7 @@ struct Request {
   enum Kind {
     kNone,
     kBreak,  // the break stop
-    kEnd,    // the keyboard went away: the run ends as EndProgram does
+    kEnd,    // the terminal went away: the run ends with status 1, no prompt waiting
   };
   Kind kind = kNone;
   int signal = 0;  // kBreak: the signal that asked for it; 0 for the break key

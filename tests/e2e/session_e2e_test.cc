@@ -157,15 +157,40 @@ TEST(SetUp, ASystemCallThatFailsAtStartIsAClearErrorWithTheTerminalUntouched) {
   }
 }
 
-TEST(DeadTerminal, AWriteThatWritesNothingEndsTheRunInsteadOfSpinning) {
+// A terminal that fails a write is a terminal gone: the run ends at the next statement check
+// with no further file moved, gives back what the terminal still takes (its settings, the
+// cursor), says why on standard error, and ends with status 1.
+TEST(DeadTerminal, AWriteThatFailsEndsTheRunWithALineAndStatusOne) {
   SKIP_WITHOUT_STRACE();
-  TempFolder t;
-  Batch(t);
-  SessionOptions options = OptionsFor(t.path());
-  options.wrapper = {"strace", "-o", "/dev/null", "-e", "inject=write:retval=0"};
-  TerminalSession s(options);
-  EXPECT_EQ(s.WaitForExit(5000), 0);  // ended as by EndProgram, not killed
-  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
+  struct Case {
+    const char* what;
+    const char* fault;  // on the third write, after the first drawing
+    const char* reason;
+  } cases[] = {
+      {"a write that fails", "inject=write:error=EIO:when=3", "Input/output error"},
+      {"a write that writes nothing", "inject=write:retval=0:when=3", "it took no output"},
+  };
+  for (const Case& c : cases) {
+    TempFolder t, logs;
+    t.Folder("pics/001");
+    for (int i = 1; i <= 300; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
+    SessionOptions options = OptionsFor(t.path());
+    options.wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e", c.fault};
+    options.stderrFile = logs / "err";
+    TerminalSession s(options);
+    EXPECT_EQ(s.WaitForExit(10000), 1) << c.what;
+    int moved = 0;
+    while (moved < 300 && t.Exists("pics/001/" + ShotName(moved + 1))) ++moved;
+    for (int i = 1; i <= 300; ++i) {
+      EXPECT_NE(t.Exists(ShotName(i)), i <= moved) << c.what << " " << i;
+    }
+    EXPECT_LT(moved, 300) << c.what;  // the summary was never reached
+    EXPECT_EQ(logs.Read("err"), std::string("drospikr: the terminal failed: ") + c.reason + "; " +
+                                    std::to_string(moved) + " files moved\n")
+        << c.what;
+    EXPECT_TRUE(s.cursorVisible()) << c.what;
+    EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore())) << c.what;
+  }
 }
 
 // The key check asks whether a key is waiting and never waits for one: a pipe that sends

@@ -92,6 +92,9 @@ class Console {
   void WhenWaitingForTheUser(std::function<void()> hook) { waitingForTheUser_ = std::move(hook); }
   // The terminating signal that arrived during the run, 0 when none did.
   int EndingSignal() const { return requests_.endingSignal(); }
+  // Why the terminal went away ("Input/output error"), for the line the end prints; empty
+  // while it has not.
+  std::string TerminalFailure() const;
 
   const Screen& screen() const { return screen_; }
   Requests& requests() { return requests_; }
@@ -100,7 +103,8 @@ class Console {
  private:
   // Brings the terminal (and redirected output) up to date: one write each.
   void Present();
-  // Writes `out` to the screen; a write that fails ends the run as a terminal gone.
+  // Writes `out` to the screen; a write that fails ends the run as a terminal gone, and
+  // nothing more is drawn.
   void Send(const std::string& out);
   // The terminal's cursor shown again below the screen, its colours reset.
   void LeaveScreen();
@@ -143,6 +147,10 @@ class Console {
   bool takenOver_ = false;    // the program cleared the screen: the display is the model's
   bool takeoverDue_ = false;  // and the display has not yet been cleared for it
   std::string pending_;       // plain text for the terminal before the first clear, not yet written
+  // A write to the screen failed: nothing more is drawn, and this says why (errno, or the
+  // Windows error; 0 when the screen took nothing).
+  bool screenFailed_ = false;
+  unsigned long screenError_ = 0;
   std::function<void()> waitingForTheUser_;
 };
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "services/console/console.h"
 #include "services/console/keyboard.h"
@@ -63,6 +64,13 @@ void Console::CloseConsole() {
   device_->keyboard.Attach(-1);
 }
 
+std::string Console::TerminalFailure() const {
+  if (!requests_.terminalGone()) return "";
+  int error = screenFailed_ ? static_cast<int>(screenError_) : device_->keyboard.goneError();
+  if (error) return std::strerror(error);
+  return screenFailed_ ? "it took no output" : "end of file";
+}
+
 void Console::AwaitHangUp() {
   if (!requests_.terminalGone() || requests_.endingSignal() || device_->terminal.wakeFd() < 0) {
     return;
@@ -80,7 +88,7 @@ void Console::Present() {
   if (!redirected_.empty()) {
     WriteAll(1, redirected_.Take());  // a standard output that went away is no reason to stop
   }
-  if (!device_->terminal.hasScreen()) {
+  if (!device_->terminal.hasScreen() || screenFailed_) {
     screen_.ClearChanges();
     return;
   }
@@ -105,8 +113,10 @@ void Console::Send(const std::string& out) {
   if (device_->terminal.Write(out)) return;
   // Given up for a signal that ends the run: the terminal is still there to be given back.
   if (requests_.endingSignal()) return;
-  // A terminal that cannot be written to is gone: the run ends as EndProgram does.
-  device_->terminal.LoseScreen();
+  // A terminal that cannot be written to is gone: the run ends at the next statement check.
+  // The end still tries to give the cursor back.
+  screenFailed_ = true;
+  screenError_ = static_cast<unsigned long>(errno);
   requests_.RecordTerminalGone();
 }
 
@@ -119,7 +129,7 @@ void Console::LeaveScreen() {
 
 void Console::Redraw() {
   Present();
-  if (!device_->terminal.hasScreen()) return;
+  if (!device_->terminal.hasScreen() || screenFailed_) return;
   int rows, columns;
   device_->terminal.Size(rows, columns);
   device_->renderer.SetSize(rows, columns);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <deque>
 #include <mutex>
@@ -117,7 +118,8 @@ struct Console::Device {
   bool cursorHidden = false;
   std::array<CHAR_INFO, kCells> cells;  // DrawRows' buffer
 
-  std::mutex lock;  // guards what the readers hand over
+  std::atomic<unsigned long> readError{0};  // why the key reader's console went away
+  std::mutex lock;                          // guards what the readers hand over
   std::deque<std::string> keys;
   uint64_t keyDowns = 0;
 
@@ -141,7 +143,10 @@ DWORD WINAPI Console::Device::ReadKeys(void* self) {
   for (;;) {
     DWORD n = 0;
     if (!ReadConsoleInputW(d.in, records, 32, &n)) {
-      if (!d.stopping) d.requests.RecordTerminalGone();
+      if (!d.stopping) {
+        d.readError = GetLastError();
+        d.requests.RecordTerminalGone();
+      }
       SetEvent(d.wake);
       return 0;
     }
@@ -386,11 +391,19 @@ void Console::Present() {
     drawn = d.DrawRows(screen_, std::countr_zero(rows) + 1, 32 - std::countl_zero(rows)) && drawn;
   }
   screen_.ClearChanges();
-  // A console that cannot be written to is gone: the run ends as EndProgram does.
+  // A console that cannot be written to is gone: the run ends at the next statement check.
   if (!drawn && !requests_.endingSignal()) {
+    screenError_ = GetLastError();
+    screenFailed_ = true;
     d.hasScreen = false;
     requests_.RecordTerminalGone();
   }
+}
+
+std::string Console::TerminalFailure() const {
+  if (!requests_.terminalGone()) return "";
+  unsigned long error = screenFailed_ ? screenError_ : device_->readError.load();
+  return error ? SystemMessage(error) : "it took no output";
 }
 
 Request Console::DrawOrStopThenTakeRequest() {

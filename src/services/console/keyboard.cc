@@ -38,6 +38,7 @@ void Keyboard::Drain(bool readable) {
     if (n <= 0) {
       // End of file or an error: nothing more can come from this terminal.
       gone_ = true;
+      goneError_ = n < 0 ? errno : 0;
       requests_.RecordTerminalGone();
       break;
     }

@@ -28,6 +28,9 @@ class Keyboard {
   // Reads keys from `fd`, a terminal in raw mode (-1: none).
   void Attach(int fd) { fd_ = fd; }
   int fd() const { return gone_ ? -1 : fd_; }
+  // Why the terminal's input ended, once it has: the errno of the read that failed, 0 for its
+  // end of file.
+  int goneError() const { return goneError_; }
 
   // Takes what the terminal has sent so far, without waiting, and ends an unfinished sequence
   // that has waited long enough. `readable`: a poll just found the terminal readable.
@@ -54,6 +57,7 @@ class Keyboard {
   Requests& requests_;
   int fd_ = -1;
   bool gone_ = false;
+  int goneError_ = 0;
   KeyDecoder decoder_;
   std::deque<std::string> queue_;
   uint64_t keyDowns_ = 0;

@@ -16,7 +16,8 @@ WriteStep WriteSome(int fd, std::string_view& data) {
     ssize_t n = write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return WriteStep::kWait;
-    if (n <= 0) return WriteStep::kFailed;  // an error, or no progress at all
+    if (n == 0) errno = 0;  // no progress at all, and no error to say
+    if (n <= 0) return WriteStep::kFailed;
     data.remove_prefix(static_cast<size_t>(n));
   }
   return WriteStep::kDone;

@@ -7,6 +7,7 @@
 
 #include <termios.h>
 
+#include <cerrno>
 #include <string_view>
 
 namespace drospikr {
@@ -14,7 +15,8 @@ namespace drospikr {
 // Writes all of `data`, going on after interruptions and short writes. A descriptor that would
 // block is waited on for a bounded time (about two seconds in all), and not at all once
 // `abandon` (when given) says so. False when the write failed, wrote nothing (a write of 0
-// bytes is no progress), or could not finish: the terminal is gone, or as good as gone.
+// bytes is no progress), or could not finish: the terminal is gone, or as good as gone. errno
+// then says why, 0 when the terminal took nothing.
 bool WriteAll(int fd, std::string_view data);
 // The same, also woken by `wakeFd` (-1: none) while it waits for room, which it drains; it
 // gives up as soon as `abandon` holds.
@@ -77,7 +79,10 @@ bool WriteAll(int fd, std::string_view data, int wakeFd, Abandon abandon) {
     }
     long now = internal::NowMs();
     if (deadline < 0) deadline = now + internal::kMostWriteWaitMs;
-    if (abandon() || now >= deadline) return false;
+    if (abandon() || now >= deadline) {
+      errno = 0;  // it took no output in all that time
+      return false;
+    }
     internal::WaitForRoom(fd, wakeFd, static_cast<int>(deadline - now));
   }
 }

@@ -110,7 +110,9 @@ Runner::Ending Runner::StatementHook() {
     case Request::kBreak:
       return BreakStop(request.signal);
     case Request::kEnd:
-      return EndProgram();
+      // The terminal went away: a run that could not finish is no success.
+      trap_.lastCode = 0;
+      return CloseDown(1, false);
   }
   return {};
 }

@@ -392,13 +392,14 @@ TEST(Trap, ABreakAskedForBySignalHasNoPromptAndEndsWithTheSignalsStatus) {
   EXPECT_EQ(m.host.trace, Then({"first", "discard keys", "text:*Break*"}, kClose));
 }
 
-TEST(Trap, KeyboardGoneEndsTheRunQuietly) {
+// A run whose terminal went away did not finish its work: it ends with no prompt and status 1.
+TEST(Trap, TerminalGoneEndsTheRunQuietlyWithStatusOne) {
   Machine m;
   m.host.requests = {{}, {Request::kEnd, 0}};
   m.program.Label(P::Start);
   m.program.Add([&] { m.Log("first"); });
   m.program.Add([&] { m.Log("second"); });
-  EXPECT_EQ(m.Run(), 0);
+  EXPECT_EQ(m.Run(), 1);
   EXPECT_EQ(m.host.trace, Then({"first"}, kClose));
 }
 
