@@ -3,9 +3,11 @@
 // in place with strace, which delays the program's renames.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "e2e/terminal_session.h"
@@ -29,11 +31,24 @@ struct DelayedRun {
   }
 };
 
+// Whether the program that strace, process `strace`, runs is held at the entry of the rename
+// call, as the delay holds it.
+bool RenameHeld(pid_t strace) {
+  std::ifstream children("/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) +
+                         "/children");
+  pid_t program = 0;
+  if (!(children >> program)) return false;
+  std::ifstream call("/proc/" + std::to_string(program) + "/syscall");
+  long number = -1;
+  if (!(call >> number)) return false;
+  return number == (DROSPIKR_LINUX_CALLS ? SYS_renameat2 : SYS_linkat);
+}
+
 TEST(Races, ASpellingMadeWhileItsRenameIsHeldSendsTheFileBack) {
   SKIP_WITHOUT_STRACE();
   struct Case {
     const char* what;
-    int held;  // the file whose rename waits a second
+    int held;  // the file whose rename waits three seconds
     bool watched;
   } cases[] = {
       {"a folder checked by a fresh listing", 5, false},
@@ -45,14 +60,14 @@ TEST(Races, ASpellingMadeWhileItsRenameIsHeldSendsTheFileBack) {
       std::printf("skipped: %s: this build watches no folder\n", c.what);
       continue;
     }
-    DelayedRun run(c.held, "delay_enter=1000000:when=" + std::to_string(c.held));
+    DelayedRun run(c.held, "delay_enter=3000000:when=" + std::to_string(c.held));
     const TempFolder& t = run.t;
     TerminalSession s(run.options);
     ASSERT_TRUE(s.WaitUntil([&] { return t.Exists("pics/001/" + ShotName(c.held - 1)); }))
         << c.what;
-    // By now the probe of the held file's destination is long past and its rename held; made
-    // before that probe, the other spelling would only have sent the file one folder on.
-    usleep(300 * 1000);
+    // Once the rename is held, the probe of the held file's destination is past; made before
+    // that probe, the other spelling would only have sent the file one folder on.
+    ASSERT_TRUE(s.WaitUntil([&] { return RenameHeld(s.started()); }, 2500)) << c.what;
     char other[16];
     std::snprintf(other, sizeof other, "SHOT%03d.BMP", c.held);
     t.File(std::string("pics/001/") + other, "someone else's");

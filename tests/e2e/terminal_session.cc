@@ -68,7 +68,15 @@ TerminalSession::TerminalSession(const SessionOptions& options)
       throw std::runtime_error("typed ahead");
     }
     tcdrain(master_);
-    usleep(20000);
+    // The keys reach the terminal's input queue a moment later, however loaded the machine:
+    // only then may the settings change back.
+    long deadline = NowMs() + 10000;
+    for (int queued = 0; NowMs() < deadline; usleep(1000)) {
+      if (ioctl(slave_, FIONREAD, &queued) == 0 &&
+          static_cast<size_t>(queued) >= options.typedAhead.size()) {
+        break;
+      }
+    }
     tcsetattr(slave_, TCSANOW, &before_);
     tcgetattr(slave_, &before_);
   }

@@ -81,6 +81,8 @@ class TerminalSession {
   // Sets the terminal's settings behind the program's back, as a shell does for a stopped job.
   void SetSettings(const termios& settings);
   bool exited() const { return exited_; }
+  // The process started in the terminal: the program, or what it runs under (strace).
+  pid_t started() const { return program_; }
   // True while the program is stopped by job control.
   bool Stopped() const;
   // CPU time the program has used so far, in clock ticks.
