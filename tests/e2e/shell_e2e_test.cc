@@ -2,9 +2,13 @@
 // output kept in the scrollback, the prompt on a clean line afterwards, larger terminals, and
 // keys typed before it starts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vterm.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "e2e/terminal_session.h"
 #include "e2e/texts.h"
@@ -159,10 +163,57 @@ TEST(Scrollback, WhatTheTerminalShowedIsScrolledIntoTheScrollbackBeforeTheFirstD
       s.scrollback().begin(),
       s.scrollback().begin() + std::min(s.scrollback().size(), expected.size()));
   EXPECT_EQ(kept, expected);
+  EXPECT_EQ(s.scrollback().size(), expected.size());  // and no blank page after them
   EXPECT_EQ(Trimmed(s.Row(3)), kBanner);
   for (int r : {2, 4, 8, 24, 25}) EXPECT_EQ(Trimmed(s.Row(r)), "") << r;
   s.Send("x");
   EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+// GNU screen copies the whole display into its scrollback when it is cleared from its top-left
+// corner: the take-over must not do that after its line feeds, or a blank page of 24 lines
+// stands between the shell's lines and the screen.
+TEST(Scrollback, GnuScreenKeepsTheEarlierLinesAndNoBlankPage) {
+  if (std::system("screen -v >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "skipped: GNU screen is not installed";
+  }
+  TempFolder t, logs;
+  Batch(t);
+  std::string session = "drospikr-e2e-" + std::to_string(getpid());
+  std::string script = logs / "run.sh";
+  {
+    std::ofstream out(script);
+    out << "cd '" << t.path() << "'\n"
+        << "for i in 1 2 3; do echo \"earlier line $i\"; done\n"
+        << "'" << ProgramPath() << "'\n"
+        << "sleep 60\n";
+  }
+  std::string start = "TERM=xterm screen -dmS " + session + " -h 1000 sh '" + script + "'";
+  ASSERT_EQ(std::system(start.c_str()), 0);
+  std::string copy = logs / "copy.txt";
+  auto hardcopy = [&] {
+    std::string command = "screen -S " + session + " -X hardcopy -h '" + copy + "'";
+    if (std::system(command.c_str()) != 0) return std::string();
+    std::ifstream in(copy);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::string text;
+  for (long waited = 0; waited < 10000; waited += 50) {
+    text = hardcopy();
+    if (text.find(kSummaryPrompt) != std::string::npos) break;
+    usleep(50 * 1000);
+  }
+  std::system(("screen -S " + session + " -X quit >/dev/null 2>&1").c_str());
+  ASSERT_NE(text.find(kSummaryPrompt), std::string::npos) << text;
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(Trimmed(line));
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "earlier line 1");
+  EXPECT_EQ(lines[2], "earlier line 3");
+  // The row the program started on, then its screen's first row.
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4].rfind("[Programming helpers:", 0), 0u) << lines[4];
 }
 
 TEST(EndCursor, TheShellsPromptAndNextOutputStartOnACleanLineBelowTheScreen) {
@@ -193,6 +244,13 @@ TEST(EndCursor, TheShellsPromptAndNextOutputStartOnACleanLineBelowTheScreen) {
     EXPECT_EQ(Trimmed(s.Row(23)), kCredit) << c.what;
     EXPECT_EQ(s.cursorRow(), 24) << c.what;
     EXPECT_EQ(s.cursorColumn(), 1) << c.what;
+    // Below the last row written, the terminal's own colours: on a light theme the prompt
+    // stands on no black row.
+    for (int r = 24; r <= 25; ++r) {
+      for (int col = 1; col <= 80; ++col) {
+        ASSERT_EQ(s.Background(r, col), -1) << c.what << " row " << r << " column " << col;
+      }
+    }
     // The shell's prompt starts on a clean line and covers nothing of the screen.
     vterm_input_write(s.emulator(), "$ date", 6);
     EXPECT_EQ(Screen(s, 23), before) << c.what;

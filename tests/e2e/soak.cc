@@ -141,7 +141,9 @@ void Pair::MakeFixture(const TempFolder& t) {
   for (int i = 1; i <= shots; ++i) {
     if (Chance(0.04)) continue;  // a gap
     char name[32];
-    const char* format = Chance(0.85) ? "shot%03d.bmp" : Chance(0.5) ? "SHOT%03d.BMP" : "Shot%03d.Bmp";
+    const char* format = Chance(0.85)  ? "shot%03d.bmp"
+                         : Chance(0.5) ? "SHOT%03d.BMP"
+                                       : "Shot%03d.Bmp";
     std::snprintf(name, sizeof name, format, i);
     t.File(name, content(name));
     if (Chance(0.02)) {  // a second spelling of the same number
@@ -227,9 +229,13 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
       if (way == 2) inject("linkat:error=EPERM");
     } else {
       ++faults;
-      static const char* const kCalls[] = {
-          "openat", "renameat2", "linkat", "unlinkat", "mkdirat", "getdents64", "newfstatat",
-          "fstat",  "close",     "read",   "write",    "poll",    "ioctl",      "inotify_add_watch"};
+      static const char* const kCalls[] = {"openat",     "renameat2",
+                                           "linkat",     "unlinkat",
+                                           "mkdirat",    "getdents64",
+                                           "newfstatat", "fstat",
+                                           "close",      "read",
+                                           "write",      "poll",
+                                           "ioctl",      "inotify_add_watch"};
       static const char* const kErrors[] = {"EIO",    "EACCES", "ENOSPC", "EAGAIN",
                                             "ENOMEM", "EMFILE", "EPERM",  "EROFS",
                                             "EXDEV",  "ENOENT", "EINVAL", "EINTR"};
@@ -252,7 +258,8 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
   keys += static_cast<int>(presses.size());
   long killAt = mode == kKill ? Uniform(0, 1200) : -1;
   if (verbose) {
-    std::printf("soak: %s\n", disturbed ? ("first run: " + what).c_str() : "second run, undisturbed");
+    std::printf("soak: %s\n",
+                disturbed ? ("first run: " + what).c_str() : "second run, undisturbed");
   }
 
   TerminalSession s(options);
@@ -291,8 +298,10 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
   if (killed) return "";
   bool documented = status == 0 || status == 1 || (status > 128 && status < 128 + 65);
   if (!documented) return "exit status " + std::to_string(status);
-  if (!disturbed && status != 0 && status != 1) return "the undisturbed run ended " + std::to_string(status);
-  if (!SameSettings(s.SettingsNow(), s.settingsBefore())) return "the terminal's settings were not given back";
+  if (!disturbed && status != 0 && status != 1)
+    return "the undisturbed run ended " + std::to_string(status);
+  if (!SameSettings(s.SettingsNow(), s.settingsBefore()))
+    return "the terminal's settings were not given back";
   if (!s.cursorVisible()) return "the cursor was left hidden";
   return "";
 }
@@ -320,8 +329,8 @@ std::string Pair::Check(const Tree& before, const Tree& after) const {
   // Nothing outside the screenshots and pics changed; nothing in pics was changed or removed.
   for (const auto& [path, e] : before) {
     auto it = after.find(path);
-    bool screenshot = path.find('/') == std::string::npos && IsShotName(path) &&
-                      e.kind == Entry::kFile;
+    bool screenshot =
+        path.find('/') == std::string::npos && IsShotName(path) && e.kind == Entry::kFile;
     if (it == after.end()) {
       if (!screenshot) return path + ": removed";
     } else if (!(it->second == e)) {
@@ -388,9 +397,8 @@ int Main(int argc, char** argv) {
       ++passed;
     } else {
       ++failed;
-      std::printf("soak: FAILED: %s (%s)\n  again: drospikr_soak --seed %llu %s\n",
-                  failure.c_str(), pair.what.c_str(), static_cast<unsigned long long>(seed),
-                  binary.c_str());
+      std::printf("soak: FAILED: %s (%s)\n  again: drospikr_soak --seed %llu %s\n", failure.c_str(),
+                  pair.what.c_str(), static_cast<unsigned long long>(seed), binary.c_str());
     }
   }
   std::printf("soak: %d pairs on %zu builds: %d kills, %d faults, %d keys\n", passed + failed,

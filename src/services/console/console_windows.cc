@@ -114,7 +114,8 @@ struct Console::Device {
   bool readerLeft = false;  // still reading at the end: it may touch this until the process ends
   bool hasScreen = false;
   bool modeSet = false;
-  SHORT top = 0, left = 0;  // the buffer cell of the screen's top-left corner
+  SHORT top = 0, left = 0;    // the buffer cell of the screen's top-left corner
+  WORD ownAttributes = 0x07;  // the console's own colours, found where the screen is placed
   bool cursorHidden = false;
   std::array<CHAR_INFO, kCells> cells;  // DrawRows' buffer
 
@@ -216,12 +217,19 @@ void Console::Device::PlaceBelowOutput() {
   SetConsoleWindowInfo(out, TRUE, &shown);
   top = static_cast<SHORT>(first);
   left = window.Left;
+  ownAttributes = info.wAttributes;
 }
 
 void Console::Device::Leave(const Screen& screen) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (cursorHidden && GetConsoleScreenBufferInfo(out, &info)) {
-    // The cursor on a clean line below everything written.
+    // The rows below everything written in the console's own colours, so that a light scheme
+    // shows no black rows around the prompt; then the cursor on a clean line there.
+    for (int r = Renderer::EndRow(screen); r <= kRows && top + r - 1 < info.dwSize.Y; ++r) {
+      DWORD n;
+      FillConsoleOutputAttribute(out, ownAttributes, kColumns,
+                                 COORD{left, static_cast<SHORT>(top + r - 1)}, &n);
+    }
     int row = top + Renderer::EndRow(screen) - 1;
     if (row < info.dwSize.Y) {
       SetConsoleCursorPosition(out, COORD{left, static_cast<SHORT>(row)});

@@ -151,7 +151,9 @@ void Renderer::Present(const Screen& screen, std::string& out) {
 }
 
 void Renderer::Redraw(const Screen& screen, std::string& out) {
-  out += "\x1b[0m\x1b[H\x1b[2J";
+  // The first row erased alone, then the rest: a clear from the top-left corner (ED 2, or ED 0
+  // there) is what GNU screen copies into its scrollback, a blank page of it.
+  out += "\x1b[0m\x1b[H\x1b[2K\x1b[2;1H\x1b[J";
   Invalidate();
   Present(screen, out);
 }
@@ -176,6 +178,7 @@ void Renderer::Leave(const Screen& screen, std::string& out) {
     out += '\n';
   } else {
     MoveTo(row, 1, out);
+    out += "\x1b[J";  // the rows below, in the terminal's own colours: no black on a light theme
   }
   out += "\x1b[?25h";
   attribute_ = -1;

@@ -44,8 +44,9 @@ class Renderer {
   // What the terminal shows scrolled up into its scrollback: `lines` line feeds from its last
   // row.
   void ScrollOut(int lines, std::string& out);
-  // Gives the terminal back: attributes reset, the cursor shown at column 1 of EndRow, or, past
-  // the terminal's last row, on a fresh last row after one line feed there.
+  // Gives the terminal back: attributes reset, the rows from EndRow down blanked in the
+  // terminal's own colours, the cursor shown at column 1 of EndRow, or, past the terminal's
+  // last row, on a fresh last row after one line feed there.
   void Leave(const Screen& screen, std::string& out);
 
   // The first row below every row that holds a character other than a blank, and not above

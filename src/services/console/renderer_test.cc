@@ -121,6 +121,8 @@ TEST(Renderer, BeforeTheFirstClearOnlyCellsTheProgramChangesAreDrawn) {
   EXPECT_EQ(DrawnCells(out), 2);
 }
 
+// Clearing the whole display from its top-left corner (ED 2, or ED 0 there) is what GNU screen
+// copies into its scrollback, a blank page of it: the first row is erased alone, then the rest.
 TEST(Renderer, RedrawClearsTheWholeDisplayThenDrawsEveryCell) {
   Screen screen;
   Renderer renderer;
@@ -129,7 +131,8 @@ TEST(Renderer, RedrawClearsTheWholeDisplayThenDrawsEveryCell) {
   Update(renderer, screen);
   std::string out;
   renderer.Redraw(screen, out);
-  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2K\x1b[2;1H\x1b[J", 0), 0u);
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(DrawnCells(out), 25 * 80);
 }
 
@@ -172,16 +175,19 @@ TEST(Renderer, TheEndRowLiesBelowEverythingWrittenAndNotAboveTheCursor) {
   }
 }
 
+// The rows below the last one written are blanked in the terminal's own colours (SGR 0, then
+// erase below): on a light theme the shell's prompt then stands on no black row.
 TEST(Renderer, LeaveShowsTheCursorOnACleanLineWithAttributesReset) {
   struct Case {
     int terminalRows;
     int textRow;
     const char* out;
   } cases[] = {
-      {25, 19, "\x1b[0m\x1b[20;1H\x1b[?25h"},
-      {25, 25, "\x1b[0m\x1b[25;1H\n\x1b[?25h"},  // one line feed from the last row
+      {25, 19, "\x1b[0m\x1b[20;1H\x1b[J\x1b[?25h"},
+      // One line feed from the last row: the new row comes in the colours just reset.
+      {25, 25, "\x1b[0m\x1b[25;1H\n\x1b[?25h"},
       {24, 24, "\x1b[0m\x1b[24;1H\n\x1b[?25h"},
-      {50, 25, "\x1b[0m\x1b[26;1H\x1b[?25h"},
+      {50, 25, "\x1b[0m\x1b[26;1H\x1b[J\x1b[?25h"},
   };
   for (const Case& c : cases) {
     Screen screen;
