@@ -13,12 +13,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
 
+#include "e2e/stopped_move.h"
 #include "e2e/terminal_session.h"
 #include "e2e/texts.h"
 #include "temp_folder.h"
@@ -197,6 +199,17 @@ TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
     for (const auto& [folder, names] : c.folders) {
       EXPECT_EQ(FilesIn(t, folder), names) << f.name << ": " << c.what << ": " << folder;
     }
+  }
+
+  // A move stopped half way on each of the slower ways, then finished by the next run. FAT
+  // keeps no hard links, so the way by a link cannot be stopped there.
+  if (!kSanitized && std::system("strace -V >/dev/null 2>&1") == 0) {
+    for (const StoppedMove& move : kStoppedMoves) {
+      if (move.secondName && std::string(f.name) == "fat") continue;
+      ExpectAStoppedMoveFinishedByTheNextRun(move, f.name);
+    }
+  } else {
+    std::printf("skipped: %s: a stopped move needs strace\n", f.name);
   }
 
   // Killed in the middle of a batch, then run again: every screenshot is there once.

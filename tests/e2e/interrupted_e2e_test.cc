@@ -1,7 +1,6 @@
 // A run stopped half way through a move, by a kill that no handler sees: the next run finishes
-// that move, counts it, and files nothing twice. strace forces the way a move takes on any
-// file system (a refused rename without replacing, a refused hard link) and kills the program
-// at the call that would have finished it.
+// that move, counts it, and files nothing twice. And a name that is there but cannot be opened,
+// which is no end of the batch.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,62 +11,61 @@
 #include <string>
 #include <vector>
 
+#include "e2e/stopped_move.h"
 #include "e2e/terminal_session.h"
 #include "e2e/texts.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
+
+void ExpectAStoppedMoveFinishedByTheNextRun(const StoppedMove& move, const std::string& where) {
+  SCOPED_TRACE(where + ": " + move.what);
+  TempFolder t;
+  for (int i = 1; i <= 3; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
+  t.Folder("pics/001");
+  {
+    SessionOptions options = OptionsFor(t.path());
+    options.wrapper = {"strace", "-f", "-o", "/dev/null"};
+    for (const std::string& fault : move.faults) {
+      options.wrapper.push_back("-e");
+      options.wrapper.push_back(fault);
+    }
+    TerminalSession killed(options);
+    EXPECT_NE(killed.WaitForExit(20000), 0);
+  }
+  struct stat left;
+  ASSERT_EQ(stat((t / "pics/001/shot001.bmp").c_str(), &left), 0);
+  if (move.secondName) {
+    EXPECT_EQ(left.st_nlink, 2u);
+  } else {
+    // Empty, and marked as the program's own reservation.
+    EXPECT_EQ(left.st_size, 0);
+    EXPECT_NEAR(static_cast<double>(left.st_mtime), 4102444800.0, 86400.0);
+  }
+  ASSERT_TRUE(t.Exists("shot001.bmp"));
+
+  TerminalSession s(OptionsFor(t.path()));
+  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
+  EXPECT_EQ(Trimmed(s.Row(16)), "Moved 3 files.");
+  s.Send("k");
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_EQ(t.Tree(), (std::vector<std::string>{"pics/", "pics/001/", "pics/001/shot001.bmp",
+                                                "pics/001/shot002.bmp", "pics/001/shot003.bmp"}));
+  for (int i = 1; i <= 3; ++i) {
+    std::string moved = "pics/001/" + ShotName(i);
+    EXPECT_EQ(t.Read(moved), "picture " + std::to_string(i)) << moved;
+    struct stat st;
+    ASSERT_EQ(stat((t / moved).c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u) << moved;
+  }
+}
+
 namespace {
 
 TEST(Interrupted, AMoveStoppedHalfWayIsFinishedByTheNextRunAndCounted) {
   SKIP_WITHOUT_STRACE();
-  struct Case {
-    const char* what;
-    std::vector<std::string> faults;  // strace's injections for the first run
-    std::string leftBehind;           // what pics/001/shot001.bmp is after it
-  } cases[] = {
-      {"a hard link, the old name not yet removed",
-       {"inject=renameat2:error=EINVAL", "inject=unlinkat:error=EINTR:signal=SIGKILL:when=1"},
-       "a second name"},
-      {"a reservation, the file not yet renamed over it",
-       {"inject=renameat2:error=EINVAL", "inject=linkat:error=EPERM",
-        "inject=renameat:error=EINTR:signal=SIGKILL:when=1"},
-       "an empty file"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder t;
-    for (int i = 1; i <= 3; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
-    t.Folder("pics/001");
-    {
-      SessionOptions options = OptionsFor(t.path());
-      options.wrapper = {"strace", "-f", "-o", "/dev/null"};
-      for (const std::string& fault : c.faults) {
-        options.wrapper.push_back("-e");
-        options.wrapper.push_back(fault);
-      }
-      TerminalSession killed(options);
-      EXPECT_NE(killed.WaitForExit(20000), 0);
-    }
-    struct stat left;
-    ASSERT_EQ(stat((t / "pics/001/shot001.bmp").c_str(), &left), 0);
-    EXPECT_TRUE(c.leftBehind == "a second name" ? left.st_nlink == 2 : left.st_size == 0);
-    ASSERT_TRUE(t.Exists("shot001.bmp"));
-
-    TerminalSession s(OptionsFor(t.path()));
-    ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
-    EXPECT_EQ(Trimmed(s.Row(16)), "Moved 3 files.");
-    s.Send("k");
-    EXPECT_EQ(s.WaitForExit(), 0);
-    EXPECT_EQ(t.Tree(), (std::vector<std::string>{"pics/", "pics/001/", "pics/001/shot001.bmp",
-                                                  "pics/001/shot002.bmp", "pics/001/shot003.bmp"}));
-    for (int i = 1; i <= 3; ++i) {
-      std::string moved = "pics/001/" + ShotName(i);
-      EXPECT_EQ(t.Read(moved), "picture " + std::to_string(i)) << moved;
-      struct stat st;
-      ASSERT_EQ(stat((t / moved).c_str(), &st), 0);
-      EXPECT_EQ(st.st_nlink, 1u) << moved;
-    }
+  for (const StoppedMove& move : kStoppedMoves) {
+    ExpectAStoppedMoveFinishedByTheNextRun(move, "the tests' file system");
   }
 }
 
