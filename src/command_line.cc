@@ -4,8 +4,16 @@ namespace drospikr {
 
 namespace {
 #if defined(_WIN32)
-constexpr char kManual[] = "The manual: README.md, beside drospikr.exe\n";
+constexpr char kBreakAndPauseKeys[] =
+    "  Ctrl+Break or Ctrl+\\\n"
+    "            stops the run at once (*Break*)\n"
+    "  Pause, Ctrl+NumLock or Ctrl+S\n"
+    "            holds the run until the next key\n";
+constexpr char kManual[] = "The manual: README.md, in the zip that drospikr.exe came in\n";
 #else
+constexpr char kBreakAndPauseKeys[] =
+    "  Ctrl+\\    stops the run at once (*Break*)\n"
+    "  Ctrl+S    holds the run until the next key\n";
 constexpr char kManual[] = "The manual: man drospikr\n";
 #endif
 }  // namespace
@@ -32,9 +40,9 @@ std::string UsageText() {
          "must hold a folder named pics. It takes no arguments and reads no settings.\n"
          "\n"
          "Keys:\n"
-         "  any key   stops a walk past sub-folders that already hold the name\n"
-         "  Ctrl+\\    stops the run at once (*Break*)\n"
-         "  Ctrl+S    holds the run until the next key\n"
+         "  any key   stops a walk past sub-folders that already hold the screenshot's\n"
+         "            name (typed before the start, too)\n" +
+         std::string(kBreakAndPauseKeys) +
          "\n"
          "Exit status:\n"
          "  0        the batch is done, a key stopped the walk, or Ctrl+\\ stopped it\n"

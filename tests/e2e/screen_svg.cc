@@ -1,15 +1,18 @@
-// Runs the program on a game folder in the pseudo-terminal, waits for the summary's prompt and
-// draws the screen the emulator shows then, cell by cell in its colours, as an SVG picture.
+// Runs the program on a game folder in the pseudo-terminal, waits for an end (a prompt, or the
+// run ending by itself) and draws the screen the emulator shows then, cell by cell in its
+// colours, as an SVG picture.
 //
-//   drospikr_screen_svg FOLDER OUT.svg
+//   drospikr_screen_svg [--typed KEYS] [--then KEYS] [--status N] FOLDER OUT.svg
 //
-// Exits 0 when the run showed its prompt and ended with status 0; the picture is written only
-// then.
+// KEYS typed before the start, and KEYS sent at the first prompt, lead to the end to draw; the
+// picture is of the last prompt, or of the screen left when the run ended by itself. Exits 0
+// when the run ended with status N (0) and writes the picture only then.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/terminal_session.h"
 
@@ -82,31 +85,66 @@ std::string Svg(const TerminalSession& s) {
   return svg.str();
 }
 
-bool ShowsPrompt(const TerminalSession& s) {
+bool ShowsText(const TerminalSession& s, const char* text) {
   for (int row = 1; row <= kRows; ++row) {
-    if (s.Row(row).find("Press Any Key") != std::string::npos) return true;
+    if (s.Row(row).find(text) != std::string::npos) return true;
   }
   return false;
 }
 
+bool ShowsPrompt(const TerminalSession& s) {
+  return ShowsText(s, "Press Any Key") || ShowsText(s, "Hit any key to return to system");
+}
+
 int Main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: drospikr_screen_svg FOLDER OUT.svg\n";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  SessionOptions options;
+  std::string then;
+  int expected = 0;
+  std::vector<std::string> operands;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--typed" && i + 1 < args.size()) {
+      options.typedAhead = args[++i];
+    } else if (args[i] == "--then" && i + 1 < args.size()) {
+      then = args[++i];
+    } else if (args[i] == "--status" && i + 1 < args.size()) {
+      expected = std::stoi(args[++i]);
+    } else {
+      operands.push_back(args[i]);
+    }
+  }
+  if (operands.size() != 2) {
+    std::cerr << "usage: drospikr_screen_svg [--typed KEYS] [--then KEYS] [--status N] FOLDER "
+                 "OUT.svg\n";
     return 2;
   }
-  TerminalSession session(OptionsFor(argv[1]));
-  if (!session.WaitUntil([&] { return ShowsPrompt(session); })) {
-    std::cerr << "drospikr_screen_svg: the run never showed its prompt\n";
+  std::string typed = options.typedAhead;
+  options = OptionsFor(operands[0]);
+  options.typedAhead = typed;
+  TerminalSession session(options);
+  auto settled = [&] { return session.exited() || ShowsPrompt(session); };
+  if (!session.WaitUntil(settled, 60000)) {
+    std::cerr << "drospikr_screen_svg: the run neither ended nor showed a prompt\n";
     return 1;
+  }
+  if (!then.empty()) {
+    // Keys at the prompt, and the end they lead to.
+    session.Send(then);
+    if (!session.WaitUntil([&] { return session.exited() || ShowsText(session, "Hit any key"); },
+                           10000)) {
+      std::cerr << "drospikr_screen_svg: the keys led to no end\n";
+      return 1;
+    }
   }
   std::string svg = Svg(session);
-  session.Send("x");
+  if (!session.exited()) session.Send("x");
   int status = session.WaitForExit();
-  if (status != 0) {
-    std::cerr << "drospikr_screen_svg: the run ended with status " << status << "\n";
+  if (status != expected) {
+    std::cerr << "drospikr_screen_svg: the run ended with status " << status << ", not " << expected
+              << "\n";
     return 1;
   }
-  std::ofstream(argv[2]) << svg;
+  std::ofstream(operands[1]) << svg;
   return 0;
 }
 

@@ -48,7 +48,7 @@ TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefusedTouchingNothing) {
       {{"-h"}, 0, "Exit status:", ""},
       {{"--help"},
        0,
-       TestingWindowsProgram() ? "The manual: README.md, beside drospikr.exe"
+       TestingWindowsProgram() ? "The manual: README.md, in the zip that drospikr.exe came in"
                                : "The manual: man drospikr",
        ""},
       {{"-V"}, 0, "drospikr " DROSPIKR_VERSION, ""},
