@@ -125,6 +125,10 @@ struct Console::Device {
   uint64_t keyDowns = 0;
 
   static DWORD WINAPI ReadKeys(void* self);
+  // Takes the key events among `records`: queued, or recorded as requests.
+  void Take(const INPUT_RECORD* records, DWORD n);
+  // Takes what the console holds already, without waiting: keys typed before the start.
+  void TakePending();
   static void CALLBACK Tick(void* self, BOOLEAN);
   uint64_t KeyDownsNow() {
     std::lock_guard<std::mutex> hold(lock);
@@ -140,7 +144,6 @@ struct Console::Device {
 DWORD WINAPI Console::Device::ReadKeys(void* self) {
   Device& d = *static_cast<Device*>(self);
   INPUT_RECORD records[32];
-  std::vector<Key> keys;
   for (;;) {
     DWORD n = 0;
     if (!ReadConsoleInputW(d.in, records, 32, &n)) {
@@ -152,25 +155,39 @@ DWORD WINAPI Console::Device::ReadKeys(void* self) {
       return 0;
     }
     if (d.stopping) return 0;
-    for (DWORD i = 0; i < n; ++i) {
-      if (records[i].EventType != KEY_EVENT) continue;
-      const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
-      ConsoleKeyEvent event;
-      event.down = k.bKeyDown;
-      event.repeat = k.wRepeatCount;
-      event.virtualKey = k.wVirtualKeyCode;
-      event.scanCode = k.wVirtualScanCode;
-      event.character = static_cast<char16_t>(k.uChar.UnicodeChar);
-      event.controlState = k.dwControlKeyState;
-      keys.clear();
-      bool down = TranslateKeyEvent(event, keys);
-      std::lock_guard<std::mutex> hold(d.lock);
-      d.keyDowns += down;
-      for (Key& key : keys) {
-        if (RouteKey(key, d.requests, d.keys.size())) d.keys.push_back(std::move(key.text));
-      }
-    }
+    d.Take(records, n);
     SetEvent(d.wake);
+  }
+}
+
+void Console::Device::Take(const INPUT_RECORD* records, DWORD n) {
+  std::vector<Key> decoded;
+  for (DWORD i = 0; i < n; ++i) {
+    if (records[i].EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
+    ConsoleKeyEvent event;
+    event.down = k.bKeyDown;
+    event.repeat = k.wRepeatCount;
+    event.virtualKey = k.wVirtualKeyCode;
+    event.scanCode = k.wVirtualScanCode;
+    event.character = static_cast<char16_t>(k.uChar.UnicodeChar);
+    event.controlState = k.dwControlKeyState;
+    decoded.clear();
+    bool down = TranslateKeyEvent(event, decoded);
+    std::lock_guard<std::mutex> hold(lock);
+    keyDowns += down;
+    for (Key& key : decoded) {
+      if (RouteKey(key, requests, keys.size())) keys.push_back(std::move(key.text));
+    }
+  }
+}
+
+void Console::Device::TakePending() {
+  INPUT_RECORD records[32];
+  for (DWORD waiting = 0; GetNumberOfConsoleInputEvents(in, &waiting) && waiting > 0;) {
+    DWORD n = 0;
+    if (!ReadConsoleInputW(in, records, std::min<DWORD>(waiting, 32), &n) || n == 0) return;
+    Take(records, n);
   }
 }
 
@@ -330,6 +347,9 @@ bool Console::OpenConsole(std::string& error) {
   SetConsoleCtrlHandler(OnControl, TRUE);
   SetUnhandledExceptionFilter(OnCrash);
   if (d.in != INVALID_HANDLE_VALUE) {
+    // Keys typed before the start are taken before the first statement, as the terminal's are:
+    // a break or a pause typed ahead acts before anything is drawn or moved.
+    d.TakePending();
     d.reader = CreateThread(nullptr, 0, Device::ReadKeys, &d, 0, nullptr);
   }
   CreateTimerQueueTimer(&d.timer, nullptr, Device::Tick, &d, kTickMs, kTickMs, WT_EXECUTEDEFAULT);

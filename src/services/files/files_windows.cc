@@ -106,10 +106,11 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
   if (HasWildcardInLastComponent(from_.full)) return Raise(kBadFileName);
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
   if (open_.Find(fileNumber)) return Raise(kFileAlreadyOpen);
-  // Without backup semantics a folder is refused (access denied), as the PC refused it.
-  HANDLE handle = CreateFileW(from_.path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Without backup semantics a folder is refused (access denied), as the PC refused it. A
+  // link is opened itself, not followed: one that leads nowhere still takes its name.
+  HANDLE handle = CreateFileW(
+      from_.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return RaiseLast(FileOp::kOpen);
   open_.Add(fileNumber, handle, from_.full.text);
   return Status();

@@ -17,6 +17,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A link that leads nowhere still takes its name: a probe finds it there without following it,
+// so the walk goes past it and no move is tried onto it.
+TEST(WindowsFiles, ALinkThatLeadsNowhereTakesItsName) {
+  TempFolder t;
+  t.File("shot001.bmp", "the screenshot");
+  t.Folder("pics/001");
+  std::wstring link = fs::path(t / "pics/001/shot001.bmp").wstring();
+  if (!CreateSymbolicLinkW(link.c_str(), L"nowhere",
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    GTEST_SKIP() << "skipped: no symbolic link can be made here";
+  }
+  // Windows shows such a link as a reparse point; Wine hides one that leads nowhere.
+  if (GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "skipped: a link that leads nowhere cannot be seen here (Wine hides it)";
+  }
+  auto files = FilesIn(t.path());
+  EXPECT_EQ(files->OpenForInput("pics\\001\\shot001.bmp", 2).code(), 0);
+  EXPECT_TRUE(files->CloseAll().ok());
+  EXPECT_EQ(files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp").code(), 58);
+  EXPECT_EQ(t.Read("shot001.bmp"), "the screenshot");
+}
+
 TEST(WindowsFiles, EachOperationEndsAsOnEveryHost) {
   RunFileCases({
       {"a screenshot there", {"shot001.bmp"}, Open("shot001.bmp"), 0, {}},
