@@ -64,7 +64,6 @@ std::string Report(const std::string& message) {
 
 void RunScenario(const Scenario& sc) {
   SCOPED_TRACE(sc.name);
-  if (!sc.typedAhead.empty()) SKIP_UNDER_WINE(WineDifference::kTypedAhead);
   TempFolder t;
   sc.fixture(t);
   SessionOptions options = OptionsFor(t.path());

@@ -50,8 +50,21 @@ int PcColour(const VTermColor& colour, bool foreground) {
 
 }  // namespace
 
-TerminalSession::TerminalSession(const SessionOptions& options)
-    : replyDelayMs_(options.replyDelayMs), rows_(options.rows), columns_(options.columns) {
+// Under Wine, keys typed ahead go where Windows keeps them, the console's input buffer: a
+// launcher writes them there, then starts the program.
+SessionOptions UnderWineTypedAhead(SessionOptions options) {
+  std::string runner = ProgramRunner();
+  if (options.typedAhead.empty() || runner.find("wine") == std::string::npos) return options;
+  std::string program = ProgramPath();
+  options.wrapper = {runner, program.substr(0, program.rfind('/') + 1) + "drospikr_typed_ahead.exe",
+                     options.typedAhead};
+  options.typedAhead.clear();
+  return options;
+}
+
+TerminalSession::TerminalSession(const SessionOptions& given)
+    : replyDelayMs_(given.replyDelayMs), rows_(given.rows), columns_(given.columns) {
+  const SessionOptions options = UnderWineTypedAhead(given);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);

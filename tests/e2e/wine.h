@@ -15,7 +15,6 @@
 namespace drospikr::e2e {
 
 enum class WineDifference {
-  kTypedAhead,
   kBlackBackground,
   kQuitKey,
   kCtrlC,
@@ -30,9 +29,6 @@ struct WineNote {
 };
 
 inline constexpr WineNote kWineDifferences[] = {
-    {WineDifference::kTypedAhead,
-     "Wine's console reads the terminal only while a read of the console waits: keys typed "
-     "before the start reach the program some moments into the run, not at its first key check"},
     {WineDifference::kBlackBackground,
      "Wine draws the black background (colour 0) as the terminal's default background"},
     {WineDifference::kQuitKey,
