@@ -12,6 +12,8 @@
 #include <vterm.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -50,25 +52,38 @@ int PcColour(const VTermColor& colour, bool foreground) {
 
 }  // namespace
 
-// Under Wine, keys typed ahead go where Windows keeps them, the console's input buffer: a
-// launcher writes them there, then starts the program.
-SessionOptions UnderWineTypedAhead(SessionOptions options) {
+// Under Wine the program starts through a launcher: keys typed ahead go where Windows keeps
+// them, the console's input buffer, and the console's control events come from it.
+SessionOptions UnderWineLauncher(SessionOptions options, const std::string& events) {
   std::string runner = ProgramRunner();
-  if (options.typedAhead.empty() || runner.find("wine") == std::string::npos) return options;
+  if (runner.find("wine") == std::string::npos || options.wrapper != std::vector{runner}) {
+    return options;
+  }
   std::string program = ProgramPath();
   options.wrapper = {runner, program.substr(0, program.rfind('/') + 1) + "drospikr_typed_ahead.exe",
-                     options.typedAhead};
+                     options.typedAhead, events};
   options.typedAhead.clear();
   return options;
 }
 
 TerminalSession::TerminalSession(const SessionOptions& given)
     : replyDelayMs_(given.replyDelayMs), rows_(given.rows), columns_(given.columns) {
-  const SessionOptions options = UnderWineTypedAhead(given);
+  events_ = "/tmp/drospikr-events-" + std::to_string(getpid()) + "-" +
+            std::to_string(reinterpret_cast<uintptr_t>(this));
+  const SessionOptions options = UnderWineLauncher(given, events_);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+  if (std::string(ProgramRunner()).find("wine") != std::string::npos) {
+    // As a Windows console runs a program: the terminal keeps no signal or flow-control keys,
+    // so Ctrl+\, Ctrl+S and Ctrl+C reach Wine's console as the key events they are there.
+    termios pane;
+    tcgetattr(slave_, &pane);
+    pane.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    pane.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    tcsetattr(slave_, TCSANOW, &pane);
+  }
   tcgetattr(slave_, &before_);
   if (!options.typedAhead.empty()) {
     // Typed ahead in raw form, so that the keys wait unchanged: not echoed, and Ctrl+S or
@@ -233,6 +248,7 @@ TerminalSession::~TerminalSession() {
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
   if (quietPipe_ >= 0) close(quietPipe_);
+  std::remove(events_.c_str());
 }
 
 int TerminalSession::OnPushLine(int columns, const void* cells, void* user) {
@@ -291,6 +307,12 @@ int TerminalSession::WaitForExitWithoutReading(int timeoutMs) {
 
 void TerminalSession::SetSettings(const termios& settings) {
   tcsetattr(slave_, TCSANOW, &settings);
+}
+
+void TerminalSession::SendControlEvent(char which) {
+  std::string writing = events_ + ".new";
+  std::ofstream(writing) << which;
+  std::rename(writing.c_str(), events_.c_str());
 }
 
 void TerminalSession::HangUp() {

@@ -67,6 +67,9 @@ class TerminalSession {
   void Resize(int rows, int columns);
   // Closes the terminal under the program, as a closed terminal window does.
   void HangUp();
+  // Under Wine: the console's control event, as another program sends it ('c' Ctrl+C, 'b'
+  // Ctrl+Break).
+  void SendControlEvent(char which);
 
   // Shows the program's output until `done` holds; false when `timeoutMs` passed first.
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
@@ -116,6 +119,7 @@ class TerminalSession {
 
   int master_ = -1, slave_ = -1;
   int quietPipe_ = -1;  // the write end of a quiet standard input
+  std::string events_;  // under Wine, where the launcher looks for control events
   int replyDelayMs_ = 0;
   std::string heldReplies_;  // the emulator's replies, until they are due
   long repliesDueMs_ = 0;

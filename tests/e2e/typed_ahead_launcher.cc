@@ -1,12 +1,14 @@
 // A Windows launcher for the end-to-end tests under Wine: writes keys into its console's input
 // buffer, where Windows keeps the keys typed before a program starts, then starts the program
-// on the same console and ends with its exit status.
+// on the same console and ends with its exit status. Meanwhile it sends the console's control
+// events that the harness asks for, as another program on Windows would.
 //
-//   drospikr_typed_ahead.exe KEYS PROGRAM [ARGUMENT]...
+//   drospikr_typed_ahead.exe KEYS EVENTS PROGRAM [ARGUMENT]...
 //
 // KEYS are bytes as a terminal sends them: a printable character, or a control character
-// (Ctrl+letter, Ctrl+\ as 28), each written as a key going down and up. A PROGRAM path from the
-// Unix side (starting with /) is taken on Wine's drive Z:.
+// (Ctrl+letter, Ctrl+\ as 28), each written as a key going down and up. EVENTS names a file:
+// once it appears, its first byte is sent as an event ('c' Ctrl+C, 'b' Ctrl+Break) and the file
+// removed. Paths from the Unix side (starting with /) are taken on Wine's drive Z:.
 #include <windows.h>
 
 #include <string>
@@ -54,17 +56,23 @@ std::wstring Quoted(const std::wstring& argument) {
 
 }  // namespace
 
+std::wstring FromUnix(std::wstring path) {
+  if (path.empty() || path[0] != L'/') return path;
+  for (wchar_t& c : path) c = c == L'/' ? L'\\' : c;
+  return L"Z:" + path;
+}
+
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 3) return 125;
+  if (argc < 4) return 125;
   std::string keys;
   for (const wchar_t* c = argv[1]; *c; ++c) keys += static_cast<char>(*c);
-  std::wstring program = argv[2];
-  if (!program.empty() && program[0] == L'/') {
-    for (wchar_t& c : program) c = c == L'/' ? L'\\' : c;
-    program = L"Z:" + program;
-  }
+  std::wstring events = FromUnix(argv[2]);
+  std::wstring program = FromUnix(argv[3]);
   std::wstring command = Quoted(program);
-  for (int i = 3; i < argc; ++i) command += L" " + Quoted(argv[i]);
+  for (int i = 4; i < argc; ++i) command += L" " + Quoted(argv[i]);
+  // The events are the program's, not the launcher's. A handler of its own, since the flag
+  // that ignores Ctrl+C would pass on to the program.
+  SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
   HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (in == INVALID_HANDLE_VALUE) return 125;
@@ -76,7 +84,18 @@ int wmain(int argc, wchar_t** argv) {
                       &startup, &started)) {
     return 126;
   }
-  WaitForSingleObject(started.hProcess, INFINITE);
+  while (WaitForSingleObject(started.hProcess, 10) == WAIT_TIMEOUT) {
+    HANDLE asked = CreateFileW(events.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    if (asked == INVALID_HANDLE_VALUE) continue;
+    char which = 0;
+    DWORD n = 0;
+    bool read = ReadFile(asked, &which, 1, &n, nullptr) && n == 1;
+    CloseHandle(asked);
+    if (!read) continue;  // still being written
+    DeleteFileW(events.c_str());
+    GenerateConsoleCtrlEvent(which == 'b' ? CTRL_BREAK_EVENT : CTRL_C_EVENT, 0);
+  }
   DWORD status = 125;
   GetExitCodeProcess(started.hProcess, &status);
   return static_cast<int>(status);

@@ -1,6 +1,7 @@
 // The Windows program's own ways, run under Wine: the console's Ctrl+C event stops the run as
-// SIGINT does on Unix, and keys without a character are keys. Skipped unless the program under
-// test is the Windows one (scripts/test-windows).
+// SIGINT does on Unix, keys without a character are keys, and keys typed ahead into the console
+// are taken before the first statement. Skipped unless the
+// program under test is the Windows one (scripts/test-windows).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,13 +23,12 @@ namespace {
 
 TEST(WindowsConsole, TheCtrlCEventStopsTheRunAsSigintDoesWithNoPrompt) {
   SKIP_UNLESS_WINDOWS_PROGRAM();
-  // Typed under Wine, Ctrl+C is the console's event (the list in wine.h); on Windows another
-  // program sends it.
+  // Another program sends it: typed, Ctrl+C is an ordinary key.
   TempFolder t;
   Batch(t);
   TerminalSession s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
-  s.Send("\x03");
+  s.SendControlEvent('c');
   EXPECT_EQ(s.WaitForExit(), 128 + 2);
   EXPECT_EQ(Trimmed(s.Row(20)), "*Break*");
   EXPECT_FALSE(AnyRowHas(s, kFinalPrompt));
@@ -58,8 +58,6 @@ TEST(WindowsConsole, AKeyWithoutACharacterEndsTheFinalPrompt) {
 // holds it there.
 TEST(WindowsConsole, KeysTypedAheadIntoTheConsoleAreTakenBeforeTheFirstStatement) {
   SKIP_UNLESS_WINDOWS_PROGRAM();
-  std::string program = ProgramPath();
-  std::string launcher = program.substr(0, program.rfind('/') + 1) + "drospikr_typed_ahead.exe";
   struct Case {
     const char* what;
     const char* keys;
@@ -70,7 +68,7 @@ TEST(WindowsConsole, KeysTypedAheadIntoTheConsoleAreTakenBeforeTheFirstStatement
     t.File("pics/001/shot001.bmp");  // a walk: the loop looks for a key on every pass
     t.Folder("pics/002");
     SessionOptions options = OptionsFor(t.path());
-    options.wrapper = {ProgramRunner(), launcher, c.keys};
+    options.typedAhead = c.keys;
     TerminalSession s(options);
     if (std::string(c.keys) == "\x1c") {
       ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt); })) << c.what;

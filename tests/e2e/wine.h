@@ -1,7 +1,10 @@
 // Where Wine's console on a terminal differs from the Windows console the Windows program is
-// made for. That program is tested here under Wine (DROSPIKR_RUNNER names it); a check that
-// meets one of these differences is not made there, and the test says which in its output.
-// This is the one list of them.
+// made for. That program is tested here under Wine (DROSPIKR_RUNNER names it), run as a Windows
+// console runs it: the terminal keeps no signal or flow-control keys (Ctrl+\, Ctrl+S and Ctrl+C
+// reach the console as keys), and keys typed ahead are written into the console's input buffer.
+// A check that meets one of these differences is not made there, and the test says which in its
+// output; a test that cannot be made there is left out of scripts/test-windows. This is the one
+// list of them.
 #ifndef DROSPIKR_TESTS_E2E_WINE_H_
 #define DROSPIKR_TESTS_E2E_WINE_H_
 
@@ -16,11 +19,10 @@ namespace drospikr::e2e {
 
 enum class WineDifference {
   kBlackBackground,
-  kQuitKey,
-  kCtrlC,
   kShellLines,
   kClosedTerminal,
   kSignals,
+  kCtrlBreakEvent,
 };
 
 struct WineNote {
@@ -31,18 +33,15 @@ struct WineNote {
 inline constexpr WineNote kWineDifferences[] = {
     {WineDifference::kBlackBackground,
      "Wine draws the black background (colour 0) as the terminal's default background"},
-    {WineDifference::kQuitKey,
-     "the terminal keeps its signal keys under Wine: Ctrl+\\ is SIGQUIT to Wine, which ends it, "
-     "and never reaches the program as a key"},
-    {WineDifference::kCtrlC,
-     "the terminal keeps its signal keys under Wine: a typed Ctrl+C reaches the program as the "
-     "console's Ctrl+C event, not as a key"},
     {WineDifference::kShellLines,
      "Wine's console starts as an empty buffer laid over the terminal, its cursor at the top "
      "left: what the terminal showed before is drawn over, not kept above the screen"},
     {WineDifference::kClosedTerminal,
      "a closed terminal is SIGHUP to Wine, which ends it: the console's close event never "
      "reaches the program"},
+    {WineDifference::kCtrlBreakEvent,
+     "Wine cannot send the console's Ctrl+Break event (GenerateConsoleCtrlEvent refuses it): "
+     "the break by that event is not tested there; Ctrl+\\ typed, the same break, is"},
     {WineDifference::kSignals,
      "Unix signals go to Wine, not to the program: SIGTERM, SIGINT and the job-control signals "
      "end or stop Wine itself"},

@@ -468,8 +468,12 @@ std::string Console::PollKey() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (GetFileType(input) == FILE_TYPE_PIPE) {
     DWORD available = 0;
-    // A pipe whose writer left and that holds nothing more fails the peek: its end.
-    if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) throw InputEnded{};
+    if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
+      // A pipe whose writer left and that holds nothing more: its end. One that cannot be
+      // peeked at (Wine's view of a Unix pipe) is read never, rather than waited on.
+      if (GetLastError() == ERROR_BROKEN_PIPE) throw InputEnded{};
+      return "";
+    }
     if (available == 0) return "";
   }
   char byte = 0;
