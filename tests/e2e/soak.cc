@@ -241,7 +241,7 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
                                             "EXDEV",  "ENOENT", "EINVAL", "EINTR"};
       inject(std::string(kCalls[Uniform(0, std::size(kCalls) - 1)]) +
              ":error=" + kErrors[Uniform(0, std::size(kErrors) - 1)] +
-             ":when=" + std::to_string(Uniform(1, 40)));
+             ":when=" + std::to_string(Uniform(5, 40)));  // past the dynamic loader's calls
     }
   }
   static const char* const kPresses[] = {"a", "\x1c", "\x13", "x", "\x03"};
@@ -329,8 +329,9 @@ std::string Pair::Check(const Tree& before, const Tree& after) const {
   // Nothing outside the screenshots and pics changed; nothing in pics was changed or removed.
   for (const auto& [path, e] : before) {
     auto it = after.find(path);
-    bool screenshot =
-        path.find('/') == std::string::npos && IsShotName(path) && e.kind == Entry::kFile;
+    // A screenshot's name in the game folder may go, moved; a link under it is moved too.
+    bool screenshot = path.find('/') == std::string::npos && IsShotName(path) &&
+                      (e.kind == Entry::kFile || e.kind == Entry::kLink);
     if (it == after.end()) {
       if (!screenshot) return path + ": removed";
     } else if (!(it->second == e)) {
@@ -343,7 +344,7 @@ std::string Pair::Check(const Tree& before, const Tree& after) const {
     if (e.kind == Entry::kFile && e.content.empty() && !IsReservation(e)) {
       return path + ": an empty file that was no reservation";
     }
-    if (e.kind == Entry::kFile && !IsShotName(fs::path(path).filename().string())) {
+    if (e.kind != Entry::kFolder && !IsShotName(fs::path(path).filename().string())) {
       return path + ": a file that is no screenshot";
     }
   }

@@ -124,7 +124,9 @@ void Console::LeaveScreen() {
   if (!device_->terminal.hasScreen() || !screen_.state().cursorHidden) return;
   std::string out;
   device_->renderer.Leave(screen_, out);
-  device_->terminal.Write(out);  // the end of the run or a stop: nothing more to tell
+  // The end of the run or a stop: nothing more to tell, but a failure that may pass is tried
+  // once more, for the cursor's sake.
+  if (!device_->terminal.Write(out)) device_->terminal.Write(out);
 }
 
 void Console::Redraw() {

@@ -78,8 +78,10 @@ bool RawMode::Enforce() {
 
 void RawMode::Leave() {
   if (!active_) return;
-  // tcsetattr is async-signal-safe, so this may run from a signal handler.
-  while (tcsetattr(fd_, TCSANOW, &saved_) != 0 && errno == EINTR) {
+  // tcsetattr is async-signal-safe, so this may run from a signal handler. A failure may pass
+  // (no memory for a moment): the settings are worth a few more tries.
+  for (int tries = 0; tcsetattr(fd_, TCSANOW, &saved_) != 0 && (errno == EINTR || tries < 3);) {
+    if (errno != EINTR) ++tries;
   }
   active_ = false;
 }
