@@ -367,6 +367,7 @@ std::string RunPair(const std::string& binary, Pair& pair) {
 }
 
 int Main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each failure seen as it comes, in a log too
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() >= 3 && args[0] == "--seed") {
     uint64_t seed = std::stoull(args[1]);

@@ -161,7 +161,7 @@ Files::Files(UniqueFd start, std::vector<std::string> startPath, bool startKnown
   startBase_ = folders_.AddBase(start_.get());
 }
 
-const Files::Named& Files::Name(std::string_view name) {
+Files::Named& Files::Name(std::string_view name) {
   Named* recent = &named_[0];  // the one used last: the same operation may still hold it
   for (Named& n : named_) {
     if (n.base >= 0 && n.name == name) {
@@ -178,6 +178,7 @@ const Files::Named& Files::Name(std::string_view name) {
     if (n.plain && RespellPlainName(n.name, name, n.parts, n.path, n.key)) {
       n.used = ++clock_;
       n.name = name;
+      n.seen = false;
       return n;
     }
     if (!oldest || n.used < oldest->used) oldest = &n;
@@ -186,6 +187,7 @@ const Files::Named& Files::Name(std::string_view name) {
   n.used = ++clock_;
   n.name = name;
   n.plain = false;
+  n.seen = false;
   // A relative name that climbs nowhere lies inside the start folder: formed without the
   // start folder's own components, which it would only lose again.
   bool inside = startKnown_ && !name.empty() && !IsAbsolute(name) &&
@@ -257,23 +259,43 @@ Status Files::Check(const Named& name) const {
   return Status();
 }
 
-Status Files::Adopt(UniqueFd fd, int fileNumber, const Named& name, std::string_view entry) {
-  struct stat st;
-  bool known = fstat(fd.get(), &st) == 0;
-  bool regular = known && S_ISREG(st.st_mode);
-  bool before = probed_.known;
+Status Files::Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_view entry) {
+  // The same name in another folder as the probe just before: where a stopped move of that
+  // file may have left a second name of it, or its empty reservation.
+  bool follows = probed_.known && probed_.key != name.key && SameWithoutCase(probed_.entry, entry);
   probed_.known = false;
-  if (known && S_ISDIR(st.st_mode)) {
-    return Raise(kPathFileAccessError);  // the PC refused to open a folder as a file
+  if (name.seen || follows) {
+    // A folder is told by a read of no bytes, at half fstat's cost.
+    if (sys::IsFolder(fd.get())) {
+      name.seen = false;
+      return Raise(kPathFileAccessError);  // the PC refused to open a folder as a file
+    }
+    if (!name.seen) {
+      // fstat only where what a stopped move leaves could be: a second name needs a file of
+      // more than one, a reservation is empty (its size asked of lseek, which reads nothing).
+      struct stat st;
+      if ((probed_.links > 1 || lseek(fd.get(), 0, SEEK_END) == 0) && fstat(fd.get(), &st) == 0 &&
+          S_ISREG(st.st_mode)) {
+        bool secondName =
+            st.st_nlink > 1 && st.st_dev == probed_.device && st.st_ino == probed_.inode;
+        if (secondName || IsAbandonedReservation(st)) return Raise(kFileNotFound);
+      }
+      open_.Add(fileNumber, std::move(fd), name.key);
+      return Status();
+    }
+  } else {
+    struct stat st;
+    bool known = fstat(fd.get(), &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) return Raise(kPathFileAccessError);
+    name.seen = known && S_ISREG(st.st_mode);
+    if (name.seen) name.seenAs = st;
   }
-  // The same name in another folder, held by the file probed just before or by an empty
-  // reservation: what a move of that file left when it was stopped, and so free for it.
-  if (regular && before && probed_.key != name.key && SameWithoutCase(probed_.entry, entry)) {
-    bool secondName = st.st_nlink > 1 && st.st_dev == probed_.device && st.st_ino == probed_.inode;
-    if (secondName || IsAbandonedReservation(st)) return Raise(kFileNotFound);
-  }
-  if (regular) {
-    probed_ = {true, st.st_dev, st.st_ino, std::move(probed_.key), std::move(probed_.entry)};
+  if (name.seen) {
+    const struct stat& st = name.seenAs;
+    probed_.known = true;
+    probed_.device = st.st_dev;
+    probed_.inode = st.st_ino;
+    probed_.links = st.st_nlink;
     probed_.key.assign(name.key);
     probed_.entry.assign(entry);
   }
@@ -312,7 +334,7 @@ void Files::ForgetFolders() { folders_.LetGo(); }
 
 Status Files::OpenForInput(std::string_view name, int fileNumber) {
   if (name.empty()) return Raise(kBadFileNameOrNumber);
-  const Named& n = Name(name);
+  Named& n = Name(name);
   if (n.code) return Raise(n.code);
   if (n.wildcard) return Raise(kBadFileName);
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
@@ -367,10 +389,12 @@ Status Files::CloseAll() {
 }
 
 Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
-  const Named& to_name = Name(newName);
+  Named& to_name = Name(newName);
+  to_name.seen = false;  // whatever the rename does, both names are asked afresh after it
   if (to_name.code) return Raise(to_name.code);
   if (Status s = Check(to_name); !s.ok()) return s;
-  const Named& from_name = Name(oldName);
+  Named& from_name = Name(oldName);
+  from_name.seen = false;
   if (from_name.code) return Raise(from_name.code);
   if (Status s = Check(from_name); !s.ok()) return s;
 

@@ -81,6 +81,11 @@ class Files {
     std::string key;
     uint64_t used = 0;
     bool plain = false;  // split by SplitPlainName: it may be respelled into another name
+    // What the last probe of this very name found it to be, when it found a file: a name
+    // probed again and again (the screenshot, at each step of a walk) is asked of fstat once.
+    // Only a hint for the probe after it; a rename looks afresh.
+    bool seen = false;
+    struct stat seenAs {};
   };
 
   Files(UniqueFd start, std::vector<std::string> startPath, bool startKnown);
@@ -97,11 +102,12 @@ class Files {
   Status Check(const Named& name) const;
   // The name formed, from the few names formed last when it is one of them: a probe and the
   // rename after it name the same files. Never the one given out last is formed over.
-  const Named& Name(std::string_view name);
+  Named& Name(std::string_view name);
   // Keeps the file a probe opened under `fileNumber`, or raises: 75 for a folder, and 53 for
   // a name that holds what an interrupted move of the file probed just before left there (a
-  // second name of that file, or its reservation), which is that file's to take.
-  Status Adopt(UniqueFd fd, int fileNumber, const Named& name, std::string_view entry);
+  // second name of that file, or its reservation), which is that file's to take. `entry` is
+  // the name's last component as its folder spells it.
+  Status Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_view entry);
   // What a rename of `source` in `from` found under `target` in `to`, where the name is taken:
   // the move's own work that a stop interrupted (a second name of the very file, or the
   // move's abandoned reservation), or anything else. `error` is set when it cannot be told.
@@ -121,6 +127,7 @@ class Files {
     bool known = false;
     dev_t device = 0;
     ino_t inode = 0;
+    nlink_t links = 0;
     std::string key;    // its Named key
     std::string entry;  // its last component as the folder spells it
   } probed_;
