@@ -1,9 +1,15 @@
 #include "temp_folder.h"
 
 #include <stdlib.h>
+#if !defined(_WIN32)
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -33,6 +39,24 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
+}
+
+bool TempFolder::Socket(const std::string& relative) const {
+#if defined(_WIN32)
+  (void)relative;
+  return false;
+#else
+  std::string where = (fs::path(path_) / relative).string();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (where.size() >= sizeof address.sun_path) return false;
+  std::strcpy(address.sun_path, where.c_str());
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (sock < 0) return false;
+  bool bound = bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(sock);  // the name stays
+  return bound;
+#endif
 }
 
 void TempFolder::File(const std::string& relative, const std::string& content) const {

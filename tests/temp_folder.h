@@ -19,6 +19,9 @@ class TempFolder {
   // Creates a file (and its folders) holding `content`.
   void File(const std::string& relative, const std::string& content = "BM") const;
   void Folder(const std::string& relative) const;
+  // A Unix socket bound under the name (Unix only): a name that is there and opens as no file.
+  // False when none can be made.
+  bool Socket(const std::string& relative) const;
   std::string Read(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
   // Every file and folder below, sorted; folders end with "/", links read "name -> target".

@@ -2,12 +2,8 @@
 // that move, counts it, and files nothing twice. And a name that is there but cannot be opened,
 // which is no end of the batch.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,15 +72,7 @@ TEST(Interrupted, ASocketUnderAScreenshotsNameIsNoEndOfTheBatch) {
   t.File("shot001.bmp", "picture 1");
   t.File("shot003.bmp", "picture 3");
   t.Folder("pics/001");
-  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string where = t / "shot002.bmp";
-  ASSERT_LT(where.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, where.c_str());
-  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  close(sock);
+  ASSERT_TRUE(t.Socket("shot002.bmp"));
 
   TerminalSession s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt); }));

@@ -3,14 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -74,18 +71,10 @@ TEST(Files, ProbesTellMissingFilesFromMissingFolders) {
 TEST(Files, ANameThatIsThereButCannotBeOpenedIsNeverNotFound) {
   TempFolder t;
   t.File("shot001.bmp");
-  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string where = t / "shot002.bmp";
-  ASSERT_LT(where.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, where.c_str());
-  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_TRUE(t.Socket("shot002.bmp"));
   auto files = FilesIn(t.path());
   EXPECT_EQ(files->OpenForInput("shot002.bmp", 1).code(), 75);
   EXPECT_EQ(files->OpenForInput("SHOT002.BMP", 1).code(), 75);  // found by its other spelling
-  close(sock);
 
   // Another process holds a write lease: an open for reading may not go ahead yet.
   int pipe_fds[2];
