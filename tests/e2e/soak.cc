@@ -15,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -115,6 +116,10 @@ struct Pair {
   bool verbose;
   std::string what;  // the plan, for the report
   int kills = 0, faults = 0, keys = 0;
+  // The first run was killed: a kill between a reservation's making and its mark (one system
+  // call apart) may leave an unmarked empty file under a screenshot's name, taken as anyone's.
+  bool killed = false;
+  int unmarked = 0;
 
   explicit Pair(uint64_t s, bool v) : seed(s), random(s), verbose(v) {}
   int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
@@ -124,7 +129,7 @@ struct Pair {
   // Runs the program once: disturbed (keys, a kill, a fault) or not. An empty string when its
   // end held every rule; else what went wrong.
   std::string Run(const TempFolder& t, bool disturbed);
-  std::string Check(const Tree& before, const Tree& after) const;
+  std::string Check(const Tree& before, const Tree& after);
 };
 
 void Pair::MakeFixture(const TempFolder& t) {
@@ -295,7 +300,10 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
     if (now > 60000) return "the run did not end within a minute";
   }
   int status = s.WaitForExit(1000);
-  if (killed) return "";
+  if (killed) {
+    this->killed = true;
+    return "";
+  }
   bool documented = status == 0 || status == 1 || (status > 128 && status < 128 + 65);
   if (!documented) return "exit status " + std::to_string(status);
   if (!disturbed && status != 0 && status != 1)
@@ -306,7 +314,8 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
   return "";
 }
 
-std::string Pair::Check(const Tree& before, const Tree& after) const {
+std::string Pair::Check(const Tree& before, const Tree& after) {
+  int found = 0;  // unmarked empty files
   // Every file's contents in exactly one place (one file, whatever its names).
   std::map<std::string, std::set<std::pair<dev_t, ino_t>>> where;
   for (const auto& [path, e] : after) {
@@ -342,12 +351,15 @@ std::string Pair::Check(const Tree& before, const Tree& after) const {
     if (before.count(path)) continue;
     if (!inPics(path)) return path + ": made outside pics";
     if (e.kind == Entry::kFile && e.content.empty() && !IsReservation(e)) {
-      return path + ": an empty file that was no reservation";
+      if (!killed || !IsShotName(fs::path(path).filename().string()) || ++found > 1) {
+        return path + ": an empty file that was no reservation";
+      }
     }
     if (e.kind != Entry::kFolder && !IsShotName(fs::path(path).filename().string())) {
       return path + ": a file that is no screenshot";
     }
   }
+  unmarked = std::max(unmarked, found);
   return "";
 }
 
@@ -386,13 +398,14 @@ int Main(int argc, char** argv) {
   const char* fixed = getenv("SOAK_SEED");
   uint64_t base = fixed ? std::stoull(fixed) : static_cast<uint64_t>(time(nullptr)) * 1000;
   long end = NowMs() + seconds * 1000;
-  int passed = 0, failed = 0, kills = 0, faults = 0, keys = 0;
+  int passed = 0, failed = 0, kills = 0, faults = 0, keys = 0, unmarked = 0;
   for (uint64_t i = 0; NowMs() < end; ++i) {
     uint64_t seed = base + i;
     const std::string& binary = binaries[i % binaries.size()];
     Pair pair(seed, false);
     std::string failure = RunPair(binary, pair);
     kills += pair.kills;
+    unmarked += pair.unmarked > 0;
     faults += pair.faults;
     keys += pair.keys;
     if (failure.empty()) {
@@ -405,6 +418,9 @@ int Main(int argc, char** argv) {
   }
   std::printf("soak: %d pairs on %zu builds: %d kills, %d faults, %d keys\n", passed + failed,
               binaries.size(), kills, faults, keys);
+  if (unmarked) {
+    std::printf("soak: %d kills fell between a reservation's making and its mark\n", unmarked);
+  }
   std::printf("soak: %d passed, %d failed\n", passed, failed);
   return failed ? 1 : 0;
 }
