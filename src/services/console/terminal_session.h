@@ -45,8 +45,6 @@ class TerminalSession {
   // Writes to the screen (see above). False when the terminal is gone or as good as gone, or
   // when the write was given up for a signal.
   bool Write(std::string_view bytes);
-  // The screen can no longer be written to.
-  void LoseScreen() { screenFd_ = -1; }
 
   TerminalGuard* guard() { return guard_ ? &*guard_ : nullptr; }
   int wakeFd() const { return guard_ ? guard_->wakeFd() : -1; }
