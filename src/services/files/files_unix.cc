@@ -274,10 +274,11 @@ Status Files::Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_view e
       // fstat only where what a stopped move leaves could be: a second name needs a file of
       // more than one, a reservation is empty (its size asked of lseek, which reads nothing).
       struct stat st;
-      if ((probed_.links > 1 || lseek(fd.get(), 0, SEEK_END) == 0) && fstat(fd.get(), &st) == 0 &&
+      const FileIdentity& before = probed_.file;
+      if ((before.links > 1 || lseek(fd.get(), 0, SEEK_END) == 0) && fstat(fd.get(), &st) == 0 &&
           S_ISREG(st.st_mode)) {
         bool secondName =
-            st.st_nlink > 1 && st.st_dev == probed_.device && st.st_ino == probed_.inode;
+            st.st_nlink > 1 && st.st_dev == before.device && st.st_ino == before.inode;
         if (secondName || IsAbandonedReservation(st)) return Raise(kFileNotFound);
       }
       open_.Add(fileNumber, std::move(fd), name.key);
@@ -288,14 +289,11 @@ Status Files::Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_view e
     bool known = fstat(fd.get(), &st) == 0;
     if (known && S_ISDIR(st.st_mode)) return Raise(kPathFileAccessError);
     name.seen = known && S_ISREG(st.st_mode);
-    if (name.seen) name.seenAs = st;
+    if (name.seen) name.seenAs = {st.st_dev, st.st_ino, st.st_nlink};
   }
   if (name.seen) {
-    const struct stat& st = name.seenAs;
     probed_.known = true;
-    probed_.device = st.st_dev;
-    probed_.inode = st.st_ino;
-    probed_.links = st.st_nlink;
+    probed_.file = name.seenAs;
     probed_.key.assign(name.key);
     probed_.entry.assign(entry);
   }

@@ -45,6 +45,13 @@ int MarkReservation(int fd);
 // the mark (within a day of it, for a file system that keeps local time).
 bool IsAbandonedReservation(const struct stat& st);
 
+// Which file a name leads to, and how many names it has.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  nlink_t links = 0;
+};
+
 class Files {
  public:
   static std::unique_ptr<Files> Open(const std::string& startFolder, std::string& error);
@@ -85,7 +92,7 @@ class Files {
     // probed again and again (the screenshot, at each step of a walk) is asked of fstat once.
     // Only a hint for the probe after it; a rename looks afresh.
     bool seen = false;
-    struct stat seenAs {};
+    FileIdentity seenAs;
   };
 
   Files(UniqueFd start, std::vector<std::string> startPath, bool startKnown);
@@ -110,7 +117,7 @@ class Files {
   Status Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_view entry);
   // What a rename of `source` in `from` found under `target` in `to`, where the name is taken:
   // the move's own work that a stop interrupted (a second name of the very file, or the
-  // move's abandoned reservation), or anything else. `error` is set when it cannot be told.
+  // move's abandoned reservation), the source gone, or anything else.
   enum class Found { kOther, kSecondName, kReservation, kSourceMissing };
   Found WhatTakesTheName(FolderRef& from, const std::string& source, FolderRef& to,
                          const std::string& target);
@@ -125,9 +132,7 @@ class Files {
   // The file the last probe found, for the probe after it.
   struct Probed {
     bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    nlink_t links = 0;
+    FileIdentity file;
     std::string key;    // its Named key
     std::string entry;  // its last component as the folder spells it
   } probed_;
