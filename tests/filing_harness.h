@@ -1,5 +1,6 @@
-// The real filing program on a console of the model alone and real files in a folder, for
-// tests that look at the program's state and screen without a terminal.
+// The real filing program on a console of the model alone and real files in a folder (or any
+// files, such as a fake), for tests that look at the program's state and screen without a
+// terminal.
 #ifndef DROSPIKR_TESTS_FILING_HARNESS_H_
 #define DROSPIKR_TESTS_FILING_HARNESS_H_
 
@@ -23,12 +24,12 @@ class FilingHarness {
  public:
   explicit FilingHarness(const std::string& folder) {
     std::string error;
-    files_ = Files::Open(folder, error);
-    if (!files_) std::abort();
-    console_.OpenModelOnly();
-    filing_ = std::make_unique<Filing>(Filing{FilingState{}, console_, *files_, trap_});
-    program_ = BuildFilingProgram(*filing_);
+    owned_ = Files::Open(folder, error);
+    if (!owned_) std::abort();
+    Build(*owned_);
   }
+  // On `files`, which outlive the harness.
+  explicit FilingHarness(Files& files) { Build(files); }
 
   // The whole program; a test may add statements of its own at TestPoint points.
   Program& program() { return program_; }
@@ -68,8 +69,16 @@ class FilingHarness {
   }
 
  private:
+  void Build(Files& files) {
+    files_ = &files;
+    console_.OpenModelOnly();
+    filing_ = std::make_unique<Filing>(Filing{FilingState{}, console_, files, trap_});
+    program_ = BuildFilingProgram(*filing_);
+  }
+
   Console console_;
-  std::unique_ptr<Files> files_;
+  std::unique_ptr<Files> owned_;
+  Files* files_ = nullptr;
   TrapState trap_;
   std::unique_ptr<Filing> filing_;
   Program program_;

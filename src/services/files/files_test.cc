@@ -1,5 +1,3 @@
-#include "services/files/files.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,11 +12,20 @@
 
 #include "file_ops.h"
 #include "services/error_codes.h"
+#include "services/files/files_unix.h"
 #include "services/system_calls.h"
 #include "temp_folder.h"
 
 namespace drospikr {
 namespace {
+
+// The Unix files themselves, for the tests that look at what they keep of folders.
+std::unique_ptr<UnixFiles> UnixFilesIn(const std::string& folder) {
+  std::string error;
+  auto files = UnixFiles::Open(folder, error);
+  EXPECT_TRUE(files) << error;
+  return files;
+}
 
 namespace fs = std::filesystem;
 
@@ -498,7 +505,7 @@ TEST(Files, ChangesByOthersAreSeenWhateverTheFolderTimesSay) {
   TempFolder t;
   t.Folder("pics/001");
   for (int i = 2; i <= 999; ++i) t.File("pics/001/" + ShotName(i));
-  auto files = FilesIn(t.path());
+  auto files = UnixFilesIn(t.path());
   EXPECT_EQ(files->OpenForInput("pics\\001\\shot001.bmp", 2).code(), 53);
   int scans = files->folders().scans();
   for (int i = 0; i < 100; ++i) {
@@ -533,7 +540,7 @@ TEST(Files, OnlyTheProbeRightAfterAMoveGoesByAWatchedFolderNamesAlone) {
   TempFolder t;
   t.Folder("pics/001");
   for (int i = 1; i <= 13; ++i) t.File(ShotName(i));
-  auto files = FilesIn(t.path());
+  auto files = UnixFilesIn(t.path());
   auto move = [&](int i) {
     std::string from = ShotName(i), to = "pics\\001\\" + ShotName(i);
     return files->RenameFile(from, to).ok();

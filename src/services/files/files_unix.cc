@@ -126,6 +126,10 @@ int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* new
 }
 
 std::unique_ptr<Files> Files::Open(const std::string& startFolder, std::string& error) {
+  return UnixFiles::Open(startFolder, error);
+}
+
+std::unique_ptr<UnixFiles> UnixFiles::Open(const std::string& startFolder, std::string& error) {
   int fd = sys::OpenFolderForNames(AT_FDCWD, startFolder.c_str());
   // Without a way to open a folder only to search it, the current folder is still named by
   // AT_FDCWD: the program never changes it.
@@ -153,15 +157,15 @@ std::unique_ptr<Files> Files::Open(const std::string& startFolder, std::string& 
       path.push_back(std::move(part));
     }
   }
-  return std::unique_ptr<Files>(new Files(UniqueFd(fd), std::move(path), known));
+  return std::unique_ptr<UnixFiles>(new UnixFiles(UniqueFd(fd), std::move(path), known));
 }
 
-Files::Files(UniqueFd start, std::vector<std::string> startPath, bool startKnown)
+UnixFiles::UnixFiles(UniqueFd start, std::vector<std::string> startPath, bool startKnown)
     : start_(std::move(start)), startPath_(std::move(startPath)), startKnown_(startKnown) {
   startBase_ = folders_.AddBase(start_.get());
 }
 
-Files::Named& Files::Name(std::string_view name) {
+UnixFiles::Named& UnixFiles::Name(std::string_view name) {
   Named* recent = &named_[0];  // the one used last: the same operation may still hold it
   for (Named& n : named_) {
     if (n.base >= 0 && n.name == name) {
@@ -223,7 +227,7 @@ Files::Named& Files::Name(std::string_view name) {
   return n;
 }
 
-int Files::RootBase() {
+int UnixFiles::RootBase() {
   if (rootBase_ < 0) {
     root_.reset(sys::OpenFolderForNames(AT_FDCWD, "/"));
     rootBase_ = folders_.AddBase(root_.get());
@@ -231,9 +235,9 @@ int Files::RootBase() {
   return rootBase_;
 }
 
-int Files::BaseFd(int base) const { return base == startBase_ ? start_.get() : root_.get(); }
+int UnixFiles::BaseFd(int base) const { return base == startBase_ ? start_.get() : root_.get(); }
 
-int Files::BaseOf(const std::vector<std::string>& components, std::vector<std::string>& parts) {
+int UnixFiles::BaseOf(const std::vector<std::string>& components, std::vector<std::string>& parts) {
   // Inside the start folder, names are taken below it; anything else below the root.
   bool inside = startKnown_ && components.size() > startPath_.size();
   for (size_t i = 0; inside && i < startPath_.size(); ++i) inside = components[i] == startPath_[i];
@@ -245,21 +249,21 @@ int Files::BaseOf(const std::vector<std::string>& components, std::vector<std::s
   return RootBase();
 }
 
-Status Files::Locate(int base, const std::vector<std::string>& parts, Location& out, bool also,
-                     bool trust) {
+Status UnixFiles::Locate(int base, const std::vector<std::string>& parts, Location& out, bool also,
+                         bool trust) {
   out.entry = parts.empty() ? "." : parts.back();
   std::span<const std::string> folder(parts.data(), parts.empty() ? 0 : parts.size() - 1);
   return also ? folders_.ResolveAlso(base, folder, out.folder, trust)
               : folders_.Resolve(base, folder, out.folder);
 }
 
-Status Files::Check(const Named& name) const {
+Status UnixFiles::Check(const Named& name) const {
   if (name.wildcard) return Raise(kBadFileName);
   if (open_.KeyOpen(name.key)) return Raise(kFileAlreadyOpen);
   return Status();
 }
 
-Status Files::Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_view entry) {
+Status UnixFiles::Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_view entry) {
   // The same name in another folder as the probe just before: where a stopped move of that
   // file may have left a second name of it, or its empty reservation.
   bool follows = probed_.known && probed_.key != name.key && SameWithoutCase(probed_.entry, entry);
@@ -301,8 +305,8 @@ Status Files::Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_view e
   return Status();
 }
 
-Files::Found Files::WhatTakesTheName(FolderRef& from, const std::string& source, FolderRef& to,
-                                     const std::string& target) {
+UnixFiles::Found UnixFiles::WhatTakesTheName(FolderRef& from, const std::string& source,
+                                             FolderRef& to, const std::string& target) {
   struct stat moved, there;
   if (fstatat(from.baseFd(), from.PathOf(source), &moved, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT ? Found::kSourceMissing : Found::kOther;
@@ -326,11 +330,11 @@ Files::Found Files::WhatTakesTheName(FolderRef& from, const std::string& source,
   return Found::kOther;
 }
 
-size_t Files::openCount() const { return open_.count(); }
+size_t UnixFiles::openCount() const { return open_.count(); }
 
-void Files::ForgetFolders() { folders_.LetGo(); }
+void UnixFiles::ForgetFolders() { folders_.LetGo(); }
 
-Status Files::OpenForInput(std::string_view name, int fileNumber) {
+Status UnixFiles::OpenForInput(std::string_view name, int fileNumber) {
   if (name.empty()) return Raise(kBadFileNameOrNumber);
   Named& n = Name(name);
   if (n.code) return Raise(n.code);
@@ -370,7 +374,7 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
   return Adopt(UniqueFd(fd), fileNumber, n, n.parts.back());
 }
 
-Status Files::CloseFile(int fileNumber) {
+Status UnixFiles::CloseFile(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
   auto* file = open_.Find(fileNumber);
   if (!file) return Status();
@@ -378,7 +382,7 @@ Status Files::CloseFile(int fileNumber) {
   return Status();
 }
 
-Status Files::CloseAll() {
+Status UnixFiles::CloseAll() {
   int code = open_.CloseAll([](UniqueFd fd) {
     int error = fd.Close();
     return error ? CodeForErrno(FileOp::kClose, error) : 0;
@@ -386,7 +390,7 @@ Status Files::CloseAll() {
   return code ? Raise(code) : Status();
 }
 
-Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
+Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName) {
   Named& to_name = Name(newName);
   to_name.seen = false;  // whatever the rename does, both names are asked afresh after it
   if (to_name.code) return Raise(to_name.code);
@@ -478,7 +482,7 @@ Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
   return Status();
 }
 
-Status Files::MakeDirectory(std::string_view name) {
+Status UnixFiles::MakeDirectory(std::string_view name) {
   std::vector<std::string> parts = SplitPath(name);
   if (parts.empty()) return Raise(kPathNotFound);
   int base = IsAbsolute(name) ? RootBase() : startBase_;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/files/files.h"
 #include "services/files/folder_cache.h"
 #include "services/files/full_name.h"
 #include "services/files/host_errors.h"
@@ -52,20 +53,19 @@ struct FileIdentity {
   nlink_t links = 0;
 };
 
-class Files {
+class UnixFiles final : public Files {
  public:
-  static std::unique_ptr<Files> Open(const std::string& startFolder, std::string& error);
-  Files(const Files&) = delete;
-  Files& operator=(const Files&) = delete;
+  // As Files::Open, for the callers that look at what is kept of folders.
+  static std::unique_ptr<UnixFiles> Open(const std::string& startFolder, std::string& error);
 
-  Status OpenForInput(std::string_view name, int fileNumber);
-  Status CloseFile(int fileNumber);
-  Status CloseAll();
-  Status RenameFile(std::string_view oldName, std::string_view newName);
-  Status MakeDirectory(std::string_view name);
-  void ForgetFolders();
+  Status OpenForInput(std::string_view name, int fileNumber) override;
+  Status CloseFile(int fileNumber) override;
+  Status CloseAll() override;
+  Status RenameFile(std::string_view oldName, std::string_view newName) override;
+  Status MakeDirectory(std::string_view name) override;
+  void ForgetFolders() override;
+  size_t openCount() const override;
 
-  size_t openCount() const;
   const FolderCache& folders() const { return folders_; }
 
  private:
@@ -95,7 +95,7 @@ class Files {
     FileIdentity seenAs;
   };
 
-  Files(UniqueFd start, std::vector<std::string> startPath, bool startKnown);
+  UnixFiles(UniqueFd start, std::vector<std::string> startPath, bool startKnown);
   // The base a full name is resolved below (the start folder when it lies inside it, else the
   // root) and its components below that base.
   int BaseOf(const std::vector<std::string>& components, std::vector<std::string>& parts);

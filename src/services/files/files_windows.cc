@@ -51,6 +51,11 @@ std::wstring SplitRoot(std::wstring_view full, std::wstring_view& rest) {
 }  // namespace
 
 std::unique_ptr<Files> Files::Open(const std::string& startFolder, std::string& error) {
+  return WindowsFiles::Open(startFolder, error);
+}
+
+std::unique_ptr<WindowsFiles> WindowsFiles::Open(const std::string& startFolder,
+                                                 std::string& error) {
   std::wstring wide = Widen(startFolder);
   DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   std::wstring full(n, L'\0');
@@ -64,17 +69,17 @@ std::unique_ptr<Files> Files::Open(const std::string& startFolder, std::string& 
   full.resize(n);
   std::wstring_view rest;
   std::wstring root = SplitRoot(full, rest);
-  return std::unique_ptr<Files>(new Files(std::move(root), Split(rest)));
+  return std::unique_ptr<WindowsFiles>(new WindowsFiles(std::move(root), Split(rest)));
 }
 
-Files::Files(std::wstring root, std::vector<std::string> startPath)
+WindowsFiles::WindowsFiles(std::wstring root, std::vector<std::string> startPath)
     : root_(std::move(root)), startPath_(std::move(startPath)) {}
 
-Files::~Files() {
+WindowsFiles::~WindowsFiles() {
   open_.CloseAll([](void* handle) { return CloseHandle(handle) ? 0 : 1; });
 }
 
-std::wstring Files::PathOf(const std::vector<std::string>& components) const {
+std::wstring WindowsFiles::PathOf(const std::vector<std::string>& components) const {
   std::wstring path = root_;
   for (const std::string& c : components) {
     path += L'\\';
@@ -84,22 +89,22 @@ std::wstring Files::PathOf(const std::vector<std::string>& components) const {
   return path;
 }
 
-void Files::Form(std::string_view name, Named& out) const {
+void WindowsFiles::Form(std::string_view name, Named& out) const {
   out.code = FormFullName(name, startPath_, true, out.full);
   if (out.code == 0) out.path = PathOf(out.full.components);
 }
 
-Status Files::Check(const Named& name) const {
+Status WindowsFiles::Check(const Named& name) const {
   if (HasWildcardInLastComponent(name.full)) return Raise(kBadFileName);
   if (open_.KeyOpen(name.full.text)) return Raise(kFileAlreadyOpen);
   return Status();
 }
 
-size_t Files::openCount() const { return open_.count(); }
+size_t WindowsFiles::openCount() const { return open_.count(); }
 
-void Files::ForgetFolders() {}  // the file system matches case itself: nothing is kept
+void WindowsFiles::ForgetFolders() {}  // the file system matches case itself: nothing is kept
 
-Status Files::OpenForInput(std::string_view name, int fileNumber) {
+Status WindowsFiles::OpenForInput(std::string_view name, int fileNumber) {
   if (name.empty()) return Raise(kBadFileNameOrNumber);
   Form(name, from_);
   if (from_.code) return Raise(from_.code);
@@ -116,7 +121,7 @@ Status Files::OpenForInput(std::string_view name, int fileNumber) {
   return Status();
 }
 
-Status Files::CloseFile(int fileNumber) {
+Status WindowsFiles::CloseFile(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
   auto* file = open_.Find(fileNumber);
   if (!file) return Status();
@@ -124,14 +129,14 @@ Status Files::CloseFile(int fileNumber) {
   return Status();
 }
 
-Status Files::CloseAll() {
+Status WindowsFiles::CloseAll() {
   int code = open_.CloseAll([](void* handle) {
     return CloseHandle(handle) ? 0 : CodeForWindowsError(FileOp::kClose, GetLastError());
   });
   return code ? Raise(code) : Status();
 }
 
-Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
+Status WindowsFiles::RenameFile(std::string_view oldName, std::string_view newName) {
   Form(newName, to_);
   if (to_.code) return Raise(to_.code);
   if (Status s = Check(to_); !s.ok()) return s;
@@ -158,7 +163,7 @@ Status Files::RenameFile(std::string_view oldName, std::string_view newName) {
   return Status();
 }
 
-Status Files::MakeDirectory(std::string_view name) {
+Status WindowsFiles::MakeDirectory(std::string_view name) {
   // Unvetted: only "." and ".." are taken as the host takes them.
   std::wstring wide = Widen(name);
   std::vector<std::string> components;

@@ -13,27 +13,25 @@
 #include <string_view>
 #include <vector>
 
+#include "services/files/files.h"
 #include "services/files/full_name.h"
 #include "services/files/open_files.h"
 #include "services/raised.h"
 
 namespace drospikr {
 
-class Files {
+class WindowsFiles final : public Files {
  public:
-  static std::unique_ptr<Files> Open(const std::string& startFolder, std::string& error);
-  Files(const Files&) = delete;
-  Files& operator=(const Files&) = delete;
-  ~Files();
+  static std::unique_ptr<WindowsFiles> Open(const std::string& startFolder, std::string& error);
+  ~WindowsFiles() override;
 
-  Status OpenForInput(std::string_view name, int fileNumber);
-  Status CloseFile(int fileNumber);
-  Status CloseAll();
-  Status RenameFile(std::string_view oldName, std::string_view newName);
-  Status MakeDirectory(std::string_view name);
-  void ForgetFolders();
-
-  size_t openCount() const;
+  Status OpenForInput(std::string_view name, int fileNumber) override;
+  Status CloseFile(int fileNumber) override;
+  Status CloseAll() override;
+  Status RenameFile(std::string_view oldName, std::string_view newName) override;
+  Status MakeDirectory(std::string_view name) override;
+  void ForgetFolders() override;
+  size_t openCount() const override;
 
  private:
   // A name formed: the code it raises, its full name and its path for the calls.
@@ -43,7 +41,7 @@ class Files {
     std::wstring path;
   };
 
-  Files(std::wstring root, std::vector<std::string> startPath);
+  WindowsFiles(std::wstring root, std::vector<std::string> startPath);
   void Form(std::string_view name, Named& out) const;
   // `components` below the root as an extended-length path.
   std::wstring PathOf(const std::vector<std::string>& components) const;

@@ -1,0 +1,85 @@
+// Files that plan instead of acting: each move and folder creation is recorded in memory, in
+// order, and later operations are answered as if it had been made. What the plan does not
+// know (a name no planned step touched) is asked of the files under it, which are only ever
+// probed; with none under it, the plan is a whole file system in memory, seeded by the caller.
+//
+// A probe of a name the plan knows opens nothing. A name is known once a planned step touched
+// it or a folder on its path was planned: below a planned folder, only what the plan put there
+// is. What the host alone can say before it acts (a disk full, another file system, access
+// refused to a rename) a plan cannot know; every other code is the one the operation would
+// raise now.
+#ifndef DROSPIKR_SERVICES_FILES_PLANNED_FILES_H_
+#define DROSPIKR_SERVICES_FILES_PLANNED_FILES_H_
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "services/files/files.h"
+
+namespace drospikr {
+
+// A step of a plan, or of a run that reports what it did.
+struct FileAction {
+  enum Kind { kMakeFolder, kMove };
+  Kind kind = kMove;
+  std::string from;  // kMove: the name moved (the program's name, "shot001.bmp")
+  std::string to;    // the folder made, or the name moved to ("pics\001\shot001.bmp")
+  bool operator==(const FileAction&) const = default;
+};
+using ActionSink = std::function<void(const FileAction&)>;
+
+class PlannedFiles : public Files {
+ public:
+  // A plan over `under` (not owned; null for a file system in memory alone). `sink` hears each
+  // step as it is planned; it may be empty.
+  explicit PlannedFiles(Files* under, ActionSink sink = {});
+
+  // Seeds the plan with what is there already: a file, or a folder, under the name. For a file
+  // system in memory alone, every folder on the path is to be seeded first.
+  void AddFile(std::string_view name);
+  void AddFolder(std::string_view name);
+  // What the plan holds under `name` now: a file, a folder, or nothing it knows of.
+  bool HasFile(std::string_view name) const;
+  bool HasFolder(std::string_view name) const;
+
+  Status OpenForInput(std::string_view name, int fileNumber) override;
+  Status CloseFile(int fileNumber) override;
+  Status CloseAll() override;
+  Status RenameFile(std::string_view oldName, std::string_view newName) override;
+  Status MakeDirectory(std::string_view name) override;
+  void ForgetFolders() override;
+  size_t openCount() const override { return open_.size(); }
+
+ private:
+  enum class Kind { kFile, kFolder, kGone };
+  // What a name is, as the plan would find it: one of these, or a code of the files under it.
+  enum Answer { kIsFile = -1, kIsFolder = -2, kMissing = 53, kPathMissing = 76 };
+  struct Entry {
+    Kind kind;
+    bool planned;  // a folder made by the plan: everything below it is the plan's
+  };
+  struct Open {
+    std::string key;
+    bool under;  // opened in the files under the plan
+  };
+
+  // The name's key: its letters in upper case, "/" as "\".
+  static std::string KeyOf(std::string_view name);
+  // What the plan alone says `key` is: an Answer, or -3 when the files under it are to be asked.
+  int Known(const std::string& key) const;
+  // What `key` is: an Answer, or a code the files under the plan raised for a probe of it.
+  int Find(const std::string& key, std::string_view name);
+  // True when `name` is refused before anything is looked at (the code in `code`).
+  static bool Refused(std::string_view name, int& code);
+
+  Files* under_;
+  ActionSink sink_;
+  std::map<std::string, Entry> entries_;
+  std::map<int, Open> open_;
+};
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_SERVICES_FILES_PLANNED_FILES_H_
