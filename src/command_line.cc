@@ -1,5 +1,9 @@
 #include "command_line.h"
 
+#include <getopt.h>
+
+#include <vector>
+
 namespace drospikr {
 
 namespace {
@@ -19,25 +23,84 @@ constexpr char kManual[] = "The manual: man drospikr\n";
 }  // namespace
 
 Arguments ParseCommandLine(std::span<const char* const> arguments) {
-  if (arguments.empty()) return {};
-  std::string_view first = arguments[0];
-  CommandLine action = CommandLine::kRefused;
-  if (first == "-h" || first == "--help") action = CommandLine::kHelp;
-  if (first == "-V" || first == "--version") action = CommandLine::kVersion;
-  if (action == CommandLine::kRefused) return {action, std::string(first)};
-  // An option takes nothing after it either.
-  if (arguments.size() > 1) return {CommandLine::kRefused, arguments[1]};
-  return {action, ""};
+  // getopt_long permutes the pointers it is given: a copy of them, after a name of its own.
+  std::vector<std::string> words{"drospikr"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, 'V'},
+                                 {"dry-run", no_argument, nullptr, 'n'},
+                                 {"batch", no_argument, nullptr, 'b'},
+                                 {nullptr, 0, nullptr, 0}};
+  opterr = 0;  // the refusals are this program's own lines
+  optind = 0;  // a fresh scan each call
+  Arguments out;
+  bool dryRun = false, batch = false;
+  auto refuse = [&out](const std::string& why) {
+    out.action = CommandLine::kRefused;
+    out.refusal = "drospikr: " + why + " (see drospikr --help)\n";
+    return out;
+  };
+  int argc = static_cast<int>(words.size());
+  for (int c; (c = getopt_long(argc, argv.data(), "hVnb", kLong, nullptr)) != -1;) {
+    switch (c) {
+      case 'h':
+        return {CommandLine::kHelp, RunMode::kInteractive, std::nullopt, ""};
+      case 'V':
+        return {CommandLine::kVersion, RunMode::kInteractive, std::nullopt, ""};
+      case 'n':
+        dryRun = true;
+        break;
+      case 'b':
+        batch = true;
+        break;
+      default: {
+        // A long option as it was written; a short one alone, even inside a bundle.
+        std::string written = argv[optind - 1];
+        if (written.rfind("--", 0) != 0) {
+          return refuse("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
+        }
+        if (size_t value = written.find('='); value != std::string::npos) {
+          std::string name = written.substr(0, value);
+          for (const option& o : kLong) {
+            if (o.name && name == std::string("--") + o.name) {
+              return refuse("the option '" + name + "' takes no value");
+            }
+          }
+          written = name;
+        }
+        return refuse("unknown option '" + written + "'");
+      }
+    }
+  }
+  if (dryRun && batch) return refuse("--dry-run and --batch cannot be given together");
+  if (argc - optind > 1) {
+    return refuse("one folder at most ('" + std::string(argv[optind + 1]) + "' is a second one)");
+  }
+  if (optind < argc) out.folder = argv[optind];
+  out.mode = dryRun ? RunMode::kDryRun : batch ? RunMode::kBatch : RunMode::kInteractive;
+  return out;
 }
 
 std::string UsageText() {
-  return "Usage: drospikr\n"
+  return "Usage: drospikr [OPTION]... [FOLDER]\n"
+         "Files the game's screenshots into numbered sub-folders of pics, never\n"
+         "overwriting one.\n"
          "\n"
-         "Files the screenshots of the game Drossentar (shot001.bmp, shot002.bmp, ...)\n"
-         "from the current folder into numbered sub-folders of its folder pics:\n"
-         "pics/001, pics/002, ... up to pics/999, in order from shot001.bmp on, and\n"
-         "never overwriting a file. Start it in a terminal in the game folder, which\n"
-         "must hold a folder named pics. It takes no arguments and reads no settings.\n"
+         "The screenshots of Drossentar (shot001.bmp, shot002.bmp, ...) in FOLDER, or in\n"
+         "the current folder, go in order from shot001.bmp on into pics/001, pics/002,\n"
+         "... up to pics/999 there. The folder must hold a folder named pics. Without\n"
+         "options the run shows its screen in the terminal and waits for a key at the\n"
+         "end; it reads no settings.\n"
+         "\n"
+         "Options:\n"
+         "  -n, --dry-run   print what a run would do now, and touch nothing\n"
+         "  -b, --batch     file with no screen and no keys, printing each move (for\n"
+         "                  scripts and scheduled jobs)\n"
+         "  -h, --help      this text\n"
+         "  -V, --version   the version\n"
          "\n"
          "Keys:\n"
          "  any key   stops a walk past sub-folders that already hold the screenshot's\n"
@@ -46,22 +109,14 @@ std::string UsageText() {
          "\n"
          "Exit status:\n"
          "  0        the batch is done, a key stopped the walk, or Ctrl+\\ stopped it\n"
-         "  1        the run ended on an error\n"
-         "  2        a refused command line, or a terminal it cannot use\n"
+         "  1        the run ended on an error (a dry run: it would)\n"
+         "  2        a refused command line, a folder it cannot enter, or a terminal\n"
+         "           it cannot use\n"
          "  128+N    stopped by signal N\n"
-         "\n"
-         "Options:\n"
-         "  -h, --help      this text\n"
-         "  -V, --version   the version\n"
          "\n" +
          std::string(kManual);
 }
 
 std::string VersionText() { return std::string("drospikr ") + DROSPIKR_VERSION + "\n"; }
-
-std::string RefusalText(std::string_view argument) {
-  return "drospikr: unknown argument '" + std::string(argument) +
-         "' (it takes no arguments; see drospikr --help)\n";
-}
 
 }  // namespace drospikr

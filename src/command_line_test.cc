@@ -7,45 +7,70 @@
 namespace drospikr {
 namespace {
 
-TEST(ParseCommandLine, NoArgumentsRunsOnlyHelpAndVersionAreAnsweredAndTheRefusedOneIsNamed) {
+TEST(ParseCommandLine, OptionsAndAFolderAreTakenAndEverythingElseIsRefusedWithItsLine) {
+  constexpr RunMode kI = RunMode::kInteractive, kN = RunMode::kDryRun, kB = RunMode::kBatch;
+  constexpr CommandLine kRun = CommandLine::kRun, kHelp = CommandLine::kHelp,
+                        kVersion = CommandLine::kVersion, kRefused = CommandLine::kRefused;
   struct Case {
     std::vector<const char*> arguments;
     CommandLine action;
-    const char* refused;
+    RunMode mode;
+    const char* folder;   // nullptr: none given
+    const char* refusal;  // the line, without "drospikr: " and " (see drospikr --help)\n"
   } cases[] = {
-      {{}, CommandLine::kRun, ""},
-      {{"-h"}, CommandLine::kHelp, ""},
-      {{"--help"}, CommandLine::kHelp, ""},
-      {{"-V"}, CommandLine::kVersion, ""},
-      {{"--version"}, CommandLine::kVersion, ""},
-      {{"-v"}, CommandLine::kRefused, "-v"},
-      {{"--h"}, CommandLine::kRefused, "--h"},
-      {{"-help"}, CommandLine::kRefused, "-help"},
-      {{""}, CommandLine::kRefused, ""},
-      {{"pics"}, CommandLine::kRefused, "pics"},
-      {{"--"}, CommandLine::kRefused, "--"},
-      {{"pics", "-h"}, CommandLine::kRefused, "pics"},
-      {{"-h", "-V"}, CommandLine::kRefused, "-V"},
-      {{"--help", "extra"}, CommandLine::kRefused, "extra"},
+      {{}, kRun, kI, nullptr, ""},
+      {{"-h"}, kHelp, kI, nullptr, ""},
+      {{"--help"}, kHelp, kI, nullptr, ""},
+      {{"-V"}, kVersion, kI, nullptr, ""},
+      {{"--version"}, kVersion, kI, nullptr, ""},
+      {{"--help", "--version"}, kHelp, kI, nullptr, ""},
+      {{"--version", "--help"}, kVersion, kI, nullptr, ""},
+      {{"--help", "extra", "more"}, kHelp, kI, nullptr, ""},
+      {{"-n"}, kRun, kN, nullptr, ""},
+      {{"--dry-run"}, kRun, kN, nullptr, ""},
+      {{"--dry"}, kRun, kN, nullptr, ""},  // a long option by any unambiguous start
+      {{"-b"}, kRun, kB, nullptr, ""},
+      {{"--batch"}, kRun, kB, nullptr, ""},
+      {{"-nn"}, kRun, kN, nullptr, ""},
+      {{"game"}, kRun, kI, "game", ""},
+      {{"-b", "game"}, kRun, kB, "game", ""},
+      {{"game", "-n"}, kRun, kN, "game", ""},
+      {{"--", "-n"}, kRun, kI, "-n", ""},
+      {{"--"}, kRun, kI, nullptr, ""},
+      {{""}, kRun, kI, "", ""},
+      {{"-nb"}, kRefused, kI, nullptr, "--dry-run and --batch cannot be given together"},
+      {{"-n", "--batch"}, kRefused, kI, nullptr, "--dry-run and --batch cannot be given together"},
+      {{"-v"}, kRefused, kI, nullptr, "unknown option '-v'"},
+      {{"-nx"}, kRefused, kI, nullptr, "unknown option '-x'"},
+      {{"--bogus"}, kRefused, kI, nullptr, "unknown option '--bogus'"},
+      {{"-help"}, kHelp, kI, nullptr, ""},  // -h first, as a bundle
+      {{"-ehlp"}, kRefused, kI, nullptr, "unknown option '-e'"},
+      {{"--bogus=1"}, kRefused, kI, nullptr, "unknown option '--bogus'"},
+      {{"--batch=yes"}, kRefused, kI, nullptr, "the option '--batch' takes no value"},
+      {{"-x", "--help"}, kRefused, kI, nullptr, "unknown option '-x'"},
+      {{"a", "b"}, kRefused, kI, nullptr, "one folder at most ('b' is a second one)"},
   };
   for (const Case& c : cases) {
     std::string what;
     for (const char* a : c.arguments) what += std::string(a) + " ";
     Arguments parsed = ParseCommandLine(c.arguments);
     EXPECT_EQ(parsed.action, c.action) << "[" << what << "]";
-    EXPECT_EQ(parsed.refused, c.refused) << "[" << what << "]";
+    EXPECT_EQ(parsed.mode, c.mode) << "[" << what << "]";
+    EXPECT_EQ(parsed.folder.has_value(), c.folder != nullptr) << "[" << what << "]";
+    if (c.folder && parsed.folder) {
+      EXPECT_EQ(*parsed.folder, c.folder) << "[" << what << "]";
+    }
+    std::string refusal =
+        *c.refusal ? std::string("drospikr: ") + c.refusal + " (see drospikr --help)\n" : "";
+    EXPECT_EQ(parsed.refusal, refusal) << "[" << what << "]";
   }
 }
 
 TEST(UsageText, NamesEveryExitStatusAndTheBreakKeysOwn) {
-  for (const char* needle : {"  0 ", "  1 ", "  2 ", "128+N", "or Ctrl+\\ stopped it"}) {
+  for (const char* needle : {"Usage: drospikr [OPTION]... [FOLDER]\n", "  0 ", "  1 ", "  2 ",
+                             "128+N", "or Ctrl+\\ stopped it", "-n, --dry-run", "-b, --batch"}) {
     EXPECT_NE(UsageText().find(needle), std::string::npos) << needle;
   }
-}
-
-TEST(RefusalText, NamesTheArgumentOnOneLine) {
-  EXPECT_EQ(RefusalText("--bogus"),
-            "drospikr: unknown argument '--bogus' (it takes no arguments; see drospikr --help)\n");
 }
 
 TEST(VersionText, IsTheProgramsNameAndTheProjectVersion) {

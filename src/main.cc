@@ -1,6 +1,6 @@
 // drospikr: files the game's screenshots (shot001.bmp, ...) into pics/001 ... pics/999.
-// Takes no arguments and reads no settings: the folder it runs in, the terminal and the
-// keyboard drive it.
+// Reads no settings: the command line, the game folder, the terminal and the keyboard drive
+// it.
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +20,7 @@
 #include "services/files/files.h"
 #include "services/trap/trap.h"
 #include "services_host.h"
+#include "unattended.h"
 
 namespace {
 
@@ -55,28 +56,31 @@ int main(int argc, char** argv) {
     case CommandLine::kVersion:
       return Answer(VersionText());
     case CommandLine::kRefused:
-      std::fputs(RefusalText(arguments.refused).c_str(), stderr);
+      std::fputs(arguments.refusal.c_str(), stderr);
       return 2;
     case CommandLine::kRun:
       break;
   }
-  // Refused before anything is touched.
-  if (std::string why = TerminalRefusal(); !why.empty()) {
+  bool unattended = arguments.mode != RunMode::kInteractive;
+  // Refused before anything is touched; a run with no screen needs no terminal.
+  if (std::string why = TerminalRefusal(); !why.empty() && !unattended) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 2;
   }
+
   // The console outlives everything else, so that every end gives the terminal back before
   // the last line is written (a failed allocation goes through OutOfMemory instead).
   std::optional<Console> console;
   try {
-    // Names are resolved against the folder the program started in.
+    // Names are resolved against the game folder: the one given, or the one it started in.
     std::string error;
-    std::unique_ptr<Files> opened = Files::Open(".", error);
+    std::unique_ptr<Files> opened = Files::Open(arguments.folder.value_or("."), error);
     if (!opened) {
       std::fprintf(stderr, "drospikr: %s\n", error.c_str());
-      return 1;
+      return arguments.folder ? 2 : 1;  // a folder given that cannot be entered: refused
     }
     Files& files = *opened;
+    if (unattended) return RunUnattended(files, arguments.mode, stdout, stderr);
     console.emplace();
     if (!console->OpenConsole(error)) {
       std::fprintf(stderr, "drospikr: %s\n", error.c_str());

@@ -38,7 +38,7 @@ struct UntouchedRun {
   std::string error() const { return logs.Read("err"); }
 };
 
-TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefusedTouchingNothing) {
+TEST(CommandLine, OptionLinesAreAnsweredOrRefusedWithTheirLinesTouchingNothing) {
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -53,18 +53,41 @@ TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefusedTouchingNothing) {
        ""},
       {{"-V"}, 0, "drospikr " DROSPIKR_VERSION, ""},
       {{"--version"}, 0, "drospikr " DROSPIKR_VERSION, ""},
-      {{"--bogus"},
+      {{"--help", "--version"}, 0, "  -V, --version   the version", ""},
+      {{"--version", "--help"}, 0, "drospikr " DROSPIKR_VERSION, ""},
+      {{"-n"}, 0, "1 file would be moved; shot002.bmp is missing", ""},
+      {{"--dry-run", "."},
+       0,
+       TestingWindowsProgram() ? "shot001.bmp -> pics\\001\\shot001.bmp"
+                               : "shot001.bmp -> pics/001/shot001.bmp",
+       ""},
+      {{"--bogus"}, 2, "", "drospikr: unknown option '--bogus' (see drospikr --help)\n"},
+      {{"-nx"}, 2, "", "drospikr: unknown option '-x' (see drospikr --help)\n"},
+      {{"--batch=now"},
        2,
        "",
-       "drospikr: unknown argument '--bogus' (it takes no arguments; see drospikr --help)\n"},
-      {{"pics"},
+       "drospikr: the option '--batch' takes no value (see drospikr --help)\n"},
+      {{"-nb"},
        2,
        "",
-       "drospikr: unknown argument 'pics' (it takes no arguments; see drospikr --help)\n"},
-      {{"--help", "extra"},
+       "drospikr: --dry-run and --batch cannot be given together (see drospikr --help)\n"},
+      {{"pics", "more"},
        2,
        "",
-       "drospikr: unknown argument 'extra' (it takes no arguments; see drospikr --help)\n"},
+       "drospikr: one folder at most ('more' is a second one) (see drospikr --help)\n"},
+      {{"missing"},
+       2,
+       "",
+       TestingWindowsProgram()
+           ? "drospikr: cannot open the folder missing: The system cannot find the file "
+             "specified.\n"
+           : "drospikr: cannot open the folder missing: No such file or directory\n"},
+      {{"-b", "shot001.bmp"},
+       2,
+       "",
+       TestingWindowsProgram()
+           ? "drospikr: cannot open the folder shot001.bmp: The directory name is invalid.\n"
+           : "drospikr: cannot open the folder shot001.bmp: Not a directory\n"},
   };
   for (const Case& c : cases) {
     UntouchedRun run;

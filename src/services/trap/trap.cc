@@ -122,6 +122,7 @@ Runner::Ending Runner::RaiseError(int code) {
   failedAt_ = pc_;
   if (!trap_.handler || trap_.inHandler || !IsDeliverable(code)) return FatalErrorReport();
   trap_.lastLine = 0;
+  trap_.lastDelivered = static_cast<int16_t>(code);
   trap_.inHandler = true;
   if (!stack_.OpenHandlerActivation()) return RaiseError(kOutOfStackSpace);
   pc_ = program_.IndexOf(*trap_.handler);

@@ -13,9 +13,10 @@ namespace drospikr {
 
 struct TrapState {
   std::optional<ProgramPoint> handler;  // the installed handler; none at start
-  bool inHandler = false;  // from a delivery until the next ResumeAt, and while closing
-  int16_t lastCode = 0;    // the last raised code; 0 after ResumeAt and EndProgram
-  uint16_t lastLine = 0;   // no statement carries a line number, so always 0
+  bool inHandler = false;     // from a delivery until the next ResumeAt, and while closing
+  int16_t lastCode = 0;       // the last raised code; 0 after ResumeAt and EndProgram
+  uint16_t lastLine = 0;      // no statement carries a line number, so always 0
+  int16_t lastDelivered = 0;  // the code the handler was given last; kept after resumption
 };
 
 // Installs `handler` (a program point), replacing any handler before; nothing else changes.

@@ -125,6 +125,7 @@ TEST(Trap, DeliveryResumptionAndDeliveryAgain) {
             Then({"probe", "handler code 53 line 0", "resumed code 0 line 0", "probe",
                   "handler code 76 line 0", "resumed code 0 line 0", "probe", "probe passed"},
                  kClose));
+  EXPECT_EQ(m.trap.lastDelivered, 76);  // the code the handler was given last, kept
 }
 
 TEST(Trap, ResumeReachedByAJumpIntoTheHandlerRaises20WhichIsDelivered) {

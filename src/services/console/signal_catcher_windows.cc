@@ -1,0 +1,50 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "services/console/signal_catcher.h"
+
+namespace drospikr {
+
+namespace {
+
+// The signal numbers of Unix, so that the exit status reads the same: 128 + N.
+constexpr int kHangUpSignal = 1, kInterruptSignal = 2;
+std::atomic<Requests*> g_requests{nullptr};
+
+BOOL WINAPI OnControl(DWORD event) {
+  Requests* requests = g_requests.load();
+  if (!requests) return FALSE;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      requests->RecordSignal(kInterruptSignal);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      requests->RecordSignal(kHangUpSignal);
+      // Returning would end the process at once: the run ends it instead, within the
+      // seconds Windows allows.
+      Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+struct SignalCatcher::Saved {};
+
+SignalCatcher::SignalCatcher(Requests& requests) : saved_(std::make_unique<Saved>()) {
+  g_requests = &requests;
+  SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+SignalCatcher::~SignalCatcher() {
+  SetConsoleCtrlHandler(OnControl, FALSE);
+  g_requests = nullptr;
+}
+
+}  // namespace drospikr

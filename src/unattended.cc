@@ -1,0 +1,178 @@
+#include "unattended.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "filing/points.h"
+#include "filing/program.h"
+#include "services/console/console.h"
+#include "services/console/requests.h"
+#include "services/console/signal_catcher.h"
+#include "services/error_codes.h"
+#include "services/files/reported_files.h"
+#include "services/trap/trap.h"
+
+namespace drospikr {
+
+namespace {
+
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+std::string Shown(std::string name) {
+  for (char& c : name) {
+    if (c == '\\') c = kSeparator;
+  }
+  return name;
+}
+
+std::string ShotName(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "shot%03d.bmp", number);
+  return name;
+}
+
+// The trap layer's host for a run with no screen and no keys: the program's screen lives in
+// the model alone, no key is ever read or waited for, and only a terminating signal asks for
+// anything.
+class UnattendedHost : public TrapHost {
+ public:
+  UnattendedHost(Console& console, Files& files)
+      : console_(console), files_(files), signals_(requests_) {}
+
+  const PendingWord& Pending() const override { return requests_; }
+  Request DrawOrStopThenTakeRequest() override {
+    if (std::optional<int> signal = requests_.TakeBreak()) return {Request::kBreak, *signal};
+    return {};
+  }
+  void WriteText(std::string_view text) override { console_.WriteText(text); }
+  // Nobody is there to answer a prompt.
+  bool StreamsAreConsole() override { return false; }
+  void DiscardKeys() override {}
+  void ReadKey() override {}
+  void CloseAllFiles() override {
+    Status ignored = files_.CloseAll();  // the run is ending: nothing can be delivered
+    (void)ignored;
+    files_.ForgetFolders();
+  }
+  void CloseConsole() override { console_.CloseConsole(); }
+  int EndingSignal() override { return requests_.endingSignal(); }
+
+ private:
+  Console& console_;
+  Files& files_;
+  Requests requests_;
+  SignalCatcher signals_;
+};
+
+// Writes `text` and a line end whole, through interruptions: a step that was made is never
+// left out of the report because a signal came while the reader was slow. A reader that went
+// away is no reason to stop filing.
+void WriteLine(std::FILE* to, const std::string& text) {
+  std::string line = text + "\n";
+  int fd = fileno(to);
+  for (size_t done = 0; done < line.size();) {
+    ssize_t n = write(fd, line.data() + done, line.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+// The screenshots still in the game folder: the first and how many more.
+void FindLeftBehind(Files& files, RunEnd& end) {
+  for (int number = 1; number <= 999; ++number) {
+    std::string name = ShotName(number);
+    if (!files.OpenForInput(name, 1).ok()) continue;
+    Status closed = files.CloseFile(1);
+    (void)closed;
+    if (end.leftFirst.empty()) {
+      end.leftFirst = name;
+    } else {
+      ++end.leftMore;
+    }
+  }
+}
+
+}  // namespace
+
+std::string ActionLine(const FileAction& action) {
+  if (action.kind == FileAction::kMakeFolder) return "mkdir " + Shown(action.to);
+  return Shown(action.from) + " -> " + Shown(action.to);
+}
+
+std::string EndLine(const RunEnd& end, bool planned) {
+  std::string line = std::to_string(end.moved) + (end.moved == 1 ? " file" : " files") +
+                     (planned ? " would be moved" : " moved") + "; ";
+  if (!end.leftFirst.empty()) {
+    line += end.leftFirst;
+    if (end.leftMore > 0) line += " and " + std::to_string(end.leftMore) + " more";
+    bool one = end.leftMore == 0;
+    line += planned ? " would not be moved: " : one ? " was not moved: " : " were not moved: ";
+  }
+  std::string ends = planned ? "the run would end" : "the run ended";
+  if (end.signal) {
+    line += "stopped by signal " + std::to_string(end.signal);
+  } else if (end.fatalCode) {
+    line += ends + " on error " + std::to_string(end.fatalCode) + " (" +
+            MessageForCode(end.fatalCode) + ") while filing " + end.at;
+  } else if (end.atCapacity) {
+    line += "pics is at capacity: no sub-folder up to " + Shown("pics\\999") + " is free for " +
+            end.at;
+  } else if (end.batchDone) {
+    line += end.at + " is missing";
+  } else {
+    line += ends + " on error " + std::to_string(end.errorCode) + " (" +
+            MessageForCode(end.errorCode) + ") while filing " + end.at;
+  }
+  return line;
+}
+
+int RunUnattended(Files& files, RunMode mode, std::FILE* out, std::FILE* err) {
+  bool planned = mode == RunMode::kDryRun;
+  int moved = 0;
+  ActionSink print = [&moved, out](const FileAction& action) {
+    moved += action.kind == FileAction::kMove;
+    WriteLine(out, ActionLine(action));  // unbuffered: a script sees each step as it is made
+  };
+  std::unique_ptr<Files> front;
+  if (planned) {
+    front = std::make_unique<PlannedFiles>(&files, print);
+  } else {
+    front = std::make_unique<ReportedFiles>(files, print);
+  }
+  Console console;
+  console.OpenModelOnly();
+  TrapState trap;
+  Filing filing{FilingState{}, console, *front, trap};
+  Program program = BuildFilingProgram(filing);
+  int status;
+  RunEnd end;
+  {
+    UnattendedHost host(console, *front);
+    Runner runner(program, trap, host);
+    status = runner.Run(Point::StartUp);
+    end.signal = host.EndingSignal();
+  }
+  const FilingState& s = filing.state;
+  end.moved = moved;
+  end.at = s.fileName;
+  end.batchDone = s.noMoreFiles == 1 && s.atCapacity != 1;
+  end.atCapacity = s.atCapacity == 1;
+  end.fatalCode = status == 1 ? trap.lastCode : 0;
+  end.errorCode = trap.lastDelivered;
+  FindLeftBehind(*front, end);
+  std::string line = EndLine(end, planned);
+  WriteLine(out, line);
+  if (!planned && status == 1) WriteLine(err, "drospikr: " + line);
+  return status;
+}
+
+}  // namespace drospikr

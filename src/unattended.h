@@ -1,0 +1,44 @@
+// The runs with no screen and no keys: a dry run, which plans on the folder as it is now and
+// touches nothing, and a batch run, which files as the interactive run does. Both run the one
+// filing program and print to standard output a line for each step, then an end line that
+// says how many files were (or would be) moved, what stayed behind and why the run stopped.
+// The glue between the layers, beside the entry.
+#ifndef DROSPIKR_UNATTENDED_H_
+#define DROSPIKR_UNATTENDED_H_
+
+#include <cstdio>
+#include <string>
+
+#include "command_line.h"
+#include "services/files/files.h"
+#include "services/files/planned_files.h"
+
+namespace drospikr {
+
+// How a run ended, as the end line tells it.
+struct RunEnd {
+  int moved = 0;            // moves made, or planned
+  std::string at;           // the screenshot the run stopped at
+  bool batchDone = false;   // the next screenshot is missing: the ordinary end
+  bool atCapacity = false;  // no sub-folder up to 999 had room
+  int fatalCode = 0;        // the fatal report's code; 0 when there was none
+  int errorCode = 0;        // the unexpected error's code
+  int signal = 0;           // the terminating signal; 0 when none came
+  std::string leftFirst;    // the first screenshot still in the game folder; empty: none
+  int leftMore = 0;         // and how many more
+};
+
+// "mkdir pics/004", or "shot037.bmp -> pics/004/shot037.bmp", with the host's separator.
+std::string ActionLine(const FileAction& action);
+// "36 files moved; shot039.bmp and 11 more were not moved: shot038.bmp is missing" (a plan
+// says "would be moved").
+std::string EndLine(const RunEnd& end, bool planned);
+
+// Runs the filing program on `files` (the game folder's) as `mode` asks (kDryRun or kBatch):
+// the step lines and the end line to `out`, and for a batch run's error end its line to `err`
+// as well. Returns the exit status the run, or for a plan the real run, ends with.
+int RunUnattended(Files& files, RunMode mode, std::FILE* out, std::FILE* err);
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_UNATTENDED_H_

@@ -1,0 +1,291 @@
+// The runs beyond the interactive one: a dry run that must plan exactly what the real run then
+// does and touch nothing, and a batch run for scripts, with no terminal, no keys and no prompt.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "e2e/detached.h"
+#include "e2e/terminal_session.h"
+#include "e2e/texts.h"
+#include "temp_folder.h"
+
+namespace drospikr::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Every entry with its modification and change times: a dry run must leave them all alone.
+std::vector<std::string> Stamped(const TempFolder& t) {
+  std::vector<std::string> out;
+  for (const std::string& entry : t.Tree()) {
+    std::string path = t / entry.substr(0, entry.find(" -> "));
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    out.push_back(entry + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                  std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ctim.tv_sec) +
+                  "." + std::to_string(st.st_ctim.tv_nsec));
+  }
+  return out;
+}
+
+// The tree that the plan's step lines say a real run leaves, from the tree before it. Names
+// match without regard to case, and a moved file keeps its own spelling, as the run does.
+std::vector<std::string> Applied(const std::vector<std::string>& before,
+                                 const std::vector<std::string>& steps) {
+  std::map<std::string, std::string> tree;  // lower-case path (no "/", no link) -> entry
+  auto pathOf = [](const std::string& entry) {
+    std::string path = entry.substr(0, entry.find(" -> "));
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    return path;
+  };
+  for (const std::string& e : before) tree[Lower(pathOf(e))] = e;
+  // A folder as the tree spells it, where it is there.
+  auto spelled = [&](const std::string& folder) {
+    auto found = tree.find(Lower(folder));
+    return found == tree.end() ? folder : pathOf(found->second);
+  };
+  for (const std::string& step : steps) {
+    if (step.rfind("mkdir ", 0) == 0) {
+      std::string folder = step.substr(6);
+      size_t slash = folder.rfind('/');
+      std::string made =
+          slash == std::string::npos ? folder : spelled(folder.substr(0, slash)) + folder.substr(slash);
+      tree[Lower(made)] = made + "/";
+      continue;
+    }
+    size_t arrow = step.find(" -> ");
+    std::string from = step.substr(0, arrow), to = step.substr(arrow + 4);
+    auto found = tree.find(Lower(from));
+    if (found == tree.end()) return {"no " + from + " to move"};
+    std::string entry = found->second;
+    std::string own = pathOf(entry), link = entry.substr(own.size());
+    tree.erase(found);
+    size_t slash = to.rfind('/');
+    std::string last = to.substr(slash + 1);
+    if (Lower(last) == Lower(own)) last = own;
+    std::string moved = spelled(to.substr(0, slash)) + "/" + last;
+    tree[Lower(moved)] = moved + link;
+  }
+  std::vector<std::string> out;
+  for (const auto& [key, entry] : tree) out.push_back(entry);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Runs the program in the terminal to its end, a key given at whatever prompt it waits at.
+int RealRun(const TempFolder& t) {
+  TerminalSession s(OptionsFor(t.path()));
+  s.WaitUntil(
+      [&] { return s.exited() || AnyRowHas(s, kSummaryPrompt) || AnyRowHas(s, kFinalPrompt); },
+      120000);
+  if (!s.exited()) s.Send("x");
+  return s.WaitForExit(60000);
+}
+
+// A plan's end line as the batch run says it of what it did.
+std::string PastTense(std::string line) {
+  for (auto [planned, done] : {std::pair<std::string, std::string>{" would be moved", " moved"},
+                               {" would not be moved", " were not moved"},
+                               {"the run would end", "the run ended"}}) {
+    if (size_t at = line.find(planned); at != std::string::npos) line.replace(at, planned.size(), done);
+  }
+  if (size_t at = line.find(" were not moved"); at != std::string::npos &&
+                                                line.substr(0, at).find(" and ") == std::string::npos) {
+    line.replace(at, 15, " was not moved");
+  }
+  return line;
+}
+
+struct Fixture {
+  const char* name;
+  std::function<void(const TempFolder&)> make;
+  int status;
+  const char* endLine;  // the plan's
+};
+
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
+
+void Shots(const TempFolder& t, int from, int to) {
+  for (int i = from; i <= to; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
+}
+
+const Fixture kFixtures[] = {
+    {"a gap", [](const TempFolder& t) { Shots(t, 1, 3); Shots(t, 5, 6); t.Folder("pics"); }, 0,
+     "3 files would be moved; shot005.bmp and 1 more would not be moved: shot004.bmp is missing"},
+    {"case variants",
+     [](const TempFolder& t) {
+       t.File("SHOT001.BMP");
+       t.File("Shot002.bmp");
+       t.File("shot003.BMP");
+       t.Folder("PICS/001");
+     },
+     0, "3 files would be moved; shot004.bmp is missing"},
+    {"sub-folders that hold the name: the walk, and a folder made",
+     [](const TempFolder& t) {
+       Shots(t, 1, 2);
+       for (int i = 1; i <= 3; ++i) t.File(PicsFolder(i) + "/shot001.bmp", "older");
+     },
+     0, "2 files would be moved; shot003.bmp is missing"},
+    {"no shot001.bmp", [](const TempFolder& t) { Shots(t, 2, 4); t.Folder("pics/001"); }, 0,
+     "0 files would be moved; shot002.bmp and 2 more would not be moved: shot001.bmp is missing"},
+    {"a missing pics", [](const TempFolder& t) { Shots(t, 1, 2); }, 1,
+     "0 files would be moved; shot001.bmp and 1 more would not be moved: the run would end on "
+     "error 76 (Path not found) while filing shot001.bmp"},
+    {"a file where a sub-folder belongs",
+     [](const TempFolder& t) { Shots(t, 1, 2); t.File("pics/001", "not a folder"); }, 1,
+     "0 files would be moved; shot001.bmp and 1 more would not be moved: the run would end on "
+     "error 75 (Path/File access error) while filing shot001.bmp"},
+    {"a folder under a screenshot's name",
+     [](const TempFolder& t) { Shots(t, 1, 1); t.Folder("shot002.bmp"); t.Folder("pics/001"); }, 1,
+     "1 file would be moved; the run would end on error 75 (Path/File access error) while "
+     "filing shot002.bmp"},
+    {"a dangling link under a screenshot's name",
+     [](const TempFolder& t) {
+       Shots(t, 1, 1);
+       fs::create_symlink("nowhere", t / "shot002.bmp");
+       t.Folder("pics/001");
+     },
+     0, "2 files would be moved; shot003.bmp is missing"},
+    {"a wrap past shot999.bmp",
+     [](const TempFolder& t) { Shots(t, 1, 999); t.Folder("pics/001"); }, 0,
+     "999 files would be moved; shot001.bmp is missing"},
+    {"the capacity",
+     [](const TempFolder& t) {
+       Shots(t, 1, 1);
+       for (int i = 1; i <= 999; ++i) t.File(PicsFolder(i) + "/shot001.bmp", "older");
+     },
+     1,
+     "0 files would be moved; shot001.bmp would not be moved: pics is at capacity: no sub-folder "
+     "up to pics/999 is free for shot001.bmp"},
+    {"a hundred and more, with a milestone",
+     [](const TempFolder& t) { Shots(t, 1, 101); t.Folder("pics/099"); }, 0,
+     "101 files would be moved; shot102.bmp is missing"},
+};
+
+class DryRunAndRealRun : public testing::TestWithParam<Fixture> {};
+
+TEST_P(DryRunAndRealRun, ThePlanIsWhatTheRealRunDoesAndTouchesNothing) {
+  if (TestingWindowsProgram()) GTEST_SKIP() << "skipped: the Windows program prints \\ paths";
+  const Fixture& f = GetParam();
+  TempFolder t;
+  f.make(t);
+  std::vector<std::string> before = t.Tree(), stamps = Stamped(t);
+
+  DetachedRun plan = RunDetached(t.path(), {"--dry-run"});
+  EXPECT_EQ(plan.status, f.status) << plan.err;
+  EXPECT_EQ(plan.err, "");
+  ASSERT_FALSE(plan.lines.empty());
+  EXPECT_EQ(plan.lines.back(), f.endLine);
+  EXPECT_EQ(Stamped(t), stamps);  // nothing renamed, made or touched
+  std::vector<std::string> steps(plan.lines.begin(), plan.lines.end() - 1);
+
+  EXPECT_EQ(RealRun(t), f.status);
+  EXPECT_EQ(t.Tree(), Applied(before, steps));
+
+  // The batch run on the same fixture does and says the same, in the past tense.
+  TempFolder b;
+  f.make(b);
+  DetachedRun batch = RunDetached(b.path(), {"--batch"});
+  EXPECT_EQ(batch.status, f.status);
+  std::vector<std::string> expected = steps;
+  expected.push_back(PastTense(f.endLine));
+  EXPECT_EQ(batch.lines, expected);
+  EXPECT_EQ(batch.err, f.status == 1 ? "drospikr: " + PastTense(f.endLine) + "\n" : "");
+  EXPECT_EQ(b.Tree(), t.Tree());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DryRunAndRealRun, testing::ValuesIn(kFixtures));
+
+TEST(FolderOperand, TheRunIsTheOneStartedInThatFolder) {
+  // A fixture whose run ends on an error, so that the helpers line names a path.
+  auto make = [](const TempFolder& t, const std::string& in) {
+    t.File(in + "shot001.bmp");
+    t.File(in + "shot002.bmp");
+    t.File(in + "pics/001/shot002.bmp", "older");
+    t.File(in + "pics/002", "not a folder");
+  };
+  struct Seen {
+    std::vector<std::string> rows;
+    int status;
+  };
+  auto run = [](const TempFolder& t, std::vector<std::string> arguments) {
+    SessionOptions options = OptionsFor(t.path());
+    options.arguments = std::move(arguments);
+    TerminalSession s(options);
+    EXPECT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt); }, 30000));
+    Seen seen;
+    for (int r = 1; r <= 25; ++r) seen.rows.push_back(Trimmed(s.Row(r)));
+    s.Send("x");
+    seen.status = s.WaitForExit();
+    return seen;
+  };
+  TempFolder there, here;
+  make(there, "");
+  make(here, "game/");
+  Seen started = run(there, {}), given = run(here, {"game"});
+  EXPECT_EQ(given.rows, started.rows);
+  EXPECT_EQ(given.rows[0], "[Programming helpers: 76 , 0 , 2 ,pics\\002\\shot002.bmp]");
+  EXPECT_EQ(given.status, started.status);
+  std::vector<std::string> inGame;
+  for (const std::string& e : here.Tree()) {
+    if (e.rfind("game/", 0) == 0 && e != "game/") inGame.push_back(e.substr(5));
+  }
+  EXPECT_EQ(inGame, there.Tree());
+}
+
+TEST(BatchRun, ASigtermMidBatchEndsItAtTheNextStatementWithEveryFileWhole) {
+  if (TestingWindowsProgram()) GTEST_SKIP() << "skipped: Windows has no SIGTERM";
+  TempFolder t;
+  Shots(t, 1, 999);
+  t.Folder("pics/001");
+  // An output pipe of one page that nobody reads: the batch is held in the write of a step
+  // line, after its move, until the signal comes.
+  Detached d(t.path(), {"-b"}, 4096);
+  ASSERT_TRUE(d.WaitUntilOutputBlocks(30000));
+  kill(d.pid(), SIGTERM);
+  DetachedRun run = d.Finish();
+  EXPECT_EQ(run.status, 128 + SIGTERM);
+  ASSERT_GE(run.lines.size(), 2u);
+  int moved = 0;
+  for (int i = 1; i <= 999; ++i) {
+    bool there = t.Exists(ShotName(i)), filed = t.Exists("pics/001/" + ShotName(i));
+    EXPECT_NE(there, filed) << ShotName(i);  // in exactly one place
+    moved += filed;
+  }
+  EXPECT_GT(moved, 0);
+  EXPECT_LT(moved, 999);
+  // Every move that was made has its line (the one held in the write, too), and the end line
+  // names what stayed.
+  EXPECT_EQ(static_cast<int>(run.lines.size()) - 1, moved);
+  EXPECT_EQ(run.lines.back(), std::to_string(moved) + " files moved; " + ShotName(moved + 1) +
+                                  " and " + std::to_string(998 - moved) +
+                                  " more were not moved: stopped by signal 15");
+}
+
+TEST(BatchRun, NeedsNoTerminalReadsNoKeyAndWaitsAtNoPrompt) {
+  if (TestingWindowsProgram()) GTEST_SKIP() << "skipped: run detached only on Unix";
+  // Keys waiting in its input would halt an interactive walk; a batch never reads them.
+  TempFolder t;
+  Shots(t, 1, 2);
+  for (int i = 1; i <= 5; ++i) t.File(PicsFolder(i) + "/shot001.bmp", "older");
+  DetachedRun run = RunDetached(t.path(), {"--batch"}, "q");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"mkdir pics/006",
+                                                  "shot001.bmp -> pics/006/shot001.bmp",
+                                                  "shot002.bmp -> pics/006/shot002.bmp",
+                                                  "2 files moved; shot003.bmp is missing"}));
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+}  // namespace drospikr::e2e
