@@ -124,8 +124,8 @@ std::string EndLine(const RunEnd& end, bool planned) {
     line += ends + " on error " + std::to_string(end.fatalCode) + " (" +
             MessageForCode(end.fatalCode) + ") while filing " + end.at;
   } else if (end.atCapacity) {
-    line += "pics is at capacity: no sub-folder up to " + Shown("pics\\999") + " is free for " +
-            end.at;
+    line +=
+        "pics is at capacity: no sub-folder up to " + Shown("pics\\999") + " is free for " + end.at;
   } else if (end.batchDone) {
     line += end.at + " is missing";
   } else {

@@ -12,6 +12,7 @@
 #include "e2e/detached.h"
 #include "e2e/terminal_session.h"
 #include "e2e/texts.h"
+#include "e2e/wine.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
@@ -58,8 +59,9 @@ std::vector<std::string> Applied(const std::vector<std::string>& before,
     if (step.rfind("mkdir ", 0) == 0) {
       std::string folder = step.substr(6);
       size_t slash = folder.rfind('/');
-      std::string made =
-          slash == std::string::npos ? folder : spelled(folder.substr(0, slash)) + folder.substr(slash);
+      std::string made = slash == std::string::npos
+                             ? folder
+                             : spelled(folder.substr(0, slash)) + folder.substr(slash);
       tree[Lower(made)] = made + "/";
       continue;
     }
@@ -97,13 +99,23 @@ std::string PastTense(std::string line) {
   for (auto [planned, done] : {std::pair<std::string, std::string>{" would be moved", " moved"},
                                {" would not be moved", " were not moved"},
                                {"the run would end", "the run ended"}}) {
-    if (size_t at = line.find(planned); at != std::string::npos) line.replace(at, planned.size(), done);
+    if (size_t at = line.find(planned); at != std::string::npos)
+      line.replace(at, planned.size(), done);
   }
-  if (size_t at = line.find(" were not moved"); at != std::string::npos &&
-                                                line.substr(0, at).find(" and ") == std::string::npos) {
+  if (size_t at = line.find(" were not moved");
+      at != std::string::npos && line.substr(0, at).find(" and ") == std::string::npos) {
     line.replace(at, 15, " was not moved");
   }
   return line;
+}
+
+// The lines with "/" for the Windows program's "\\", so that one table serves both.
+DetachedRun Slashed(DetachedRun run) {
+  if (!TestingWindowsProgram()) return run;
+  for (std::string* text : {&run.out, &run.err})
+    std::replace(text->begin(), text->end(), '\\', '/');
+  for (std::string& line : run.lines) std::replace(line.begin(), line.end(), '\\', '/');
+  return run;
 }
 
 struct Fixture {
@@ -111,6 +123,7 @@ struct Fixture {
   std::function<void(const TempFolder&)> make;
   int status;
   const char* endLine;  // the plan's
+  bool danglingLink = false;
 };
 
 void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
@@ -120,7 +133,13 @@ void Shots(const TempFolder& t, int from, int to) {
 }
 
 const Fixture kFixtures[] = {
-    {"a gap", [](const TempFolder& t) { Shots(t, 1, 3); Shots(t, 5, 6); t.Folder("pics"); }, 0,
+    {"a gap",
+     [](const TempFolder& t) {
+       Shots(t, 1, 3);
+       Shots(t, 5, 6);
+       t.Folder("pics");
+     },
+     0,
      "3 files would be moved; shot005.bmp and 1 more would not be moved: shot004.bmp is missing"},
     {"case variants",
      [](const TempFolder& t) {
@@ -136,17 +155,31 @@ const Fixture kFixtures[] = {
        for (int i = 1; i <= 3; ++i) t.File(PicsFolder(i) + "/shot001.bmp", "older");
      },
      0, "2 files would be moved; shot003.bmp is missing"},
-    {"no shot001.bmp", [](const TempFolder& t) { Shots(t, 2, 4); t.Folder("pics/001"); }, 0,
+    {"no shot001.bmp",
+     [](const TempFolder& t) {
+       Shots(t, 2, 4);
+       t.Folder("pics/001");
+     },
+     0,
      "0 files would be moved; shot002.bmp and 2 more would not be moved: shot001.bmp is missing"},
     {"a missing pics", [](const TempFolder& t) { Shots(t, 1, 2); }, 1,
      "0 files would be moved; shot001.bmp and 1 more would not be moved: the run would end on "
      "error 76 (Path not found) while filing shot001.bmp"},
     {"a file where a sub-folder belongs",
-     [](const TempFolder& t) { Shots(t, 1, 2); t.File("pics/001", "not a folder"); }, 1,
+     [](const TempFolder& t) {
+       Shots(t, 1, 2);
+       t.File("pics/001", "not a folder");
+     },
+     1,
      "0 files would be moved; shot001.bmp and 1 more would not be moved: the run would end on "
      "error 75 (Path/File access error) while filing shot001.bmp"},
     {"a folder under a screenshot's name",
-     [](const TempFolder& t) { Shots(t, 1, 1); t.Folder("shot002.bmp"); t.Folder("pics/001"); }, 1,
+     [](const TempFolder& t) {
+       Shots(t, 1, 1);
+       t.Folder("shot002.bmp");
+       t.Folder("pics/001");
+     },
+     1,
      "1 file would be moved; the run would end on error 75 (Path/File access error) while "
      "filing shot002.bmp"},
     {"a dangling link under a screenshot's name",
@@ -155,10 +188,13 @@ const Fixture kFixtures[] = {
        fs::create_symlink("nowhere", t / "shot002.bmp");
        t.Folder("pics/001");
      },
-     0, "2 files would be moved; shot003.bmp is missing"},
+     0, "2 files would be moved; shot003.bmp is missing", true},
     {"a wrap past shot999.bmp",
-     [](const TempFolder& t) { Shots(t, 1, 999); t.Folder("pics/001"); }, 0,
-     "999 files would be moved; shot001.bmp is missing"},
+     [](const TempFolder& t) {
+       Shots(t, 1, 999);
+       t.Folder("pics/001");
+     },
+     0, "999 files would be moved; shot001.bmp is missing"},
     {"the capacity",
      [](const TempFolder& t) {
        Shots(t, 1, 1);
@@ -168,20 +204,23 @@ const Fixture kFixtures[] = {
      "0 files would be moved; shot001.bmp would not be moved: pics is at capacity: no sub-folder "
      "up to pics/999 is free for shot001.bmp"},
     {"a hundred and more, with a milestone",
-     [](const TempFolder& t) { Shots(t, 1, 101); t.Folder("pics/099"); }, 0,
-     "101 files would be moved; shot102.bmp is missing"},
+     [](const TempFolder& t) {
+       Shots(t, 1, 101);
+       t.Folder("pics/099");
+     },
+     0, "101 files would be moved; shot102.bmp is missing"},
 };
 
 class DryRunAndRealRun : public testing::TestWithParam<Fixture> {};
 
 TEST_P(DryRunAndRealRun, ThePlanIsWhatTheRealRunDoesAndTouchesNothing) {
-  if (TestingWindowsProgram()) GTEST_SKIP() << "skipped: the Windows program prints \\ paths";
   const Fixture& f = GetParam();
+  if (f.danglingLink) SKIP_UNDER_WINE(WineDifference::kDanglingLinks);
   TempFolder t;
   f.make(t);
   std::vector<std::string> before = t.Tree(), stamps = Stamped(t);
 
-  DetachedRun plan = RunDetached(t.path(), {"--dry-run"});
+  DetachedRun plan = Slashed(RunDetached(t.path(), {"--dry-run"}));
   EXPECT_EQ(plan.status, f.status) << plan.err;
   EXPECT_EQ(plan.err, "");
   ASSERT_FALSE(plan.lines.empty());
@@ -195,12 +234,13 @@ TEST_P(DryRunAndRealRun, ThePlanIsWhatTheRealRunDoesAndTouchesNothing) {
   // The batch run on the same fixture does and says the same, in the past tense.
   TempFolder b;
   f.make(b);
-  DetachedRun batch = RunDetached(b.path(), {"--batch"});
+  DetachedRun batch = Slashed(RunDetached(b.path(), {"--batch"}));
   EXPECT_EQ(batch.status, f.status);
   std::vector<std::string> expected = steps;
   expected.push_back(PastTense(f.endLine));
   EXPECT_EQ(batch.lines, expected);
-  EXPECT_EQ(batch.err, f.status == 1 ? "drospikr: " + PastTense(f.endLine) + "\n" : "");
+  EXPECT_EQ(batch.err,
+            f.status == 1 ? NativeLines("drospikr: " + PastTense(f.endLine) + "\n") : "");
   EXPECT_EQ(b.Tree(), t.Tree());
 }
 
@@ -280,10 +320,10 @@ TEST(BatchRun, NeedsNoTerminalReadsNoKeyAndWaitsAtNoPrompt) {
   for (int i = 1; i <= 5; ++i) t.File(PicsFolder(i) + "/shot001.bmp", "older");
   DetachedRun run = RunDetached(t.path(), {"--batch"}, "q");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.lines, (std::vector<std::string>{"mkdir pics/006",
-                                                  "shot001.bmp -> pics/006/shot001.bmp",
-                                                  "shot002.bmp -> pics/006/shot002.bmp",
-                                                  "2 files moved; shot003.bmp is missing"}));
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{"mkdir pics/006", "shot001.bmp -> pics/006/shot001.bmp",
+                                      "shot002.bmp -> pics/006/shot002.bmp",
+                                      "2 files moved; shot003.bmp is missing"}));
   EXPECT_EQ(run.err, "");
 }
 

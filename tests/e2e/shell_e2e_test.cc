@@ -12,6 +12,7 @@
 
 #include "e2e/terminal_session.h"
 #include "e2e/texts.h"
+#include "e2e/wine.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
@@ -95,7 +96,13 @@ TEST(CommandLine, OptionLinesAreAnsweredOrRefusedWithTheirLinesTouchingNothing) 
     TerminalSession s(run.options);
     EXPECT_EQ(s.WaitForExit(), c.status) << c.arguments[0];
     EXPECT_EQ(run.t.Tree(), run.before) << c.arguments[0];
-    EXPECT_EQ(run.error(), NativeLines(c.error)) << c.arguments[0];
+    std::string error = NativeLines(c.error);
+    if (size_t text = error.find(": ", error.find("folder"));
+        TestingWindowsProgram() && text != std::string::npos &&
+        !CheckedHere(WineDifference::kSystemMessages)) {
+      error = run.error().rfind(error.substr(0, text + 2), 0) == 0 ? run.error() : error;
+    }
+    EXPECT_EQ(run.error(), error) << c.arguments[0];
     std::string shown = Screen(s, 25);
     if (*c.shown) {
       EXPECT_NE(shown.find(c.shown), std::string::npos) << c.arguments[0] << shown;

@@ -23,6 +23,8 @@ enum class WineDifference {
   kClosedTerminal,
   kSignals,
   kCtrlBreakEvent,
+  kSystemMessages,
+  kDanglingLinks,
 };
 
 struct WineNote {
@@ -42,6 +44,12 @@ inline constexpr WineNote kWineDifferences[] = {
     {WineDifference::kCtrlBreakEvent,
      "Wine cannot send the console's Ctrl+Break event (GenerateConsoleCtrlEvent refuses it): "
      "the break by that event is not tested there; Ctrl+\\ typed, the same break, is"},
+    {WineDifference::kSystemMessages,
+     "Wine's texts of the Windows errors are its own (\"File not found\" for Windows' \"The "
+     "system cannot find the file specified.\"): only the line up to the text is checked"},
+    {WineDifference::kDanglingLinks,
+     "a Unix symbolic link that leads nowhere is no file to Wine, where Windows has no such "
+     "link: a fixture made of one is not run there"},
     {WineDifference::kSignals,
      "Unix signals go to Wine, not to the program: SIGTERM, SIGINT and the job-control signals "
      "end or stop Wine itself"},

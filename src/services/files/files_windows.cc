@@ -1,7 +1,8 @@
+#include "services/files/files_windows.h"
+
 #include <windows.h>
 
 #include "services/error_codes.h"
-#include "services/files/files.h"
 #include "services/files/host_errors.h"
 #include "services/files/name_index.h"
 #include "services/windows_text.h"
