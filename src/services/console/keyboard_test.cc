@@ -86,6 +86,15 @@ TEST_F(KeyboardOnPipe, ALoneEscapeIsTheEscapeKeyOnceItsShortWaitPassed) {
   EXPECT_EQ(keyboard_.WaitLimitMs(), -1);
 }
 
+TEST_F(KeyboardOnPipe, ASequenceSplitAcrossReadsIsOneKeyThoughAReadBetweenFoundNothing) {
+  Type("\x1b[");
+  keyboard_.Drain();  // nothing more yet: the sequence's short wait has not passed
+  EXPECT_EQ(keyboard_.Poll(), "");
+  Type("A");
+  EXPECT_EQ(Queued(), (std::vector<std::string>{std::string{'\0', 72}}));
+  EXPECT_EQ(keyboard_.keyDowns(), 1u);
+}
+
 TEST_F(KeyboardOnPipe, TheCursorReplyIsNoKeyWhetherItComesInTimeOrLate) {
   keyboard_.ExpectCursorReport();
   Type("a\x1b[7;3Rb");

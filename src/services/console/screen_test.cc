@@ -239,6 +239,11 @@ TEST(Screen, ConsoleTextKeepsCellColoursAndFollowsCarriageReturnAndLineFeed) {
   EXPECT_EQ(s.At(6, 1), (Cell{'H', 4}));
   EXPECT_EQ(s.state().cursorRow, 6);
   EXPECT_EQ(s.state().cursorColumn, 4);
+  // A line feed alone goes down a row and keeps the column.
+  for (char c : std::string("ab\ncd")) s.WriteConsoleChar(c);
+  EXPECT_EQ(s.At(6, 5), (Cell{'b', 4}));
+  EXPECT_EQ(s.At(7, 6), (Cell{'c', 4}));
+  EXPECT_EQ(s.state().cursorColumn, 8);
 }
 
 }  // namespace

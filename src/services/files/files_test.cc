@@ -252,6 +252,7 @@ TEST(Files, MakeDirectoryCreatesOneFolder) {
        0,
        {"PICS/", "PICS/001/"}},
       {"exists already", {"pics/001/"}, MakeDir("pics\\001"), 75, {}},
+      {"exists already in another case", {"pics/OLD/"}, MakeDir("pics\\old"), 75, {}},
       {"a file of that name exists", {"pics/001"}, MakeDir("pics\\001"), 75, {}},
       {"pics missing", {}, MakeDir("pics\\001"), 76, {}},
       {"pics is a file", {"pics"}, MakeDir("pics\\001"), 76, {}},
@@ -530,6 +531,38 @@ TEST(Files, ChangesByOthersAreSeenWhateverTheFolderTimesSay) {
   EXPECT_TRUE(files->RenameFile("shot1000.bmp", "pics\\001\\shot1000.bmp").ok());
   EXPECT_EQ(files->RenameFile("shot1001.bmp", "pics\\001\\SHOT1000.BMP").code(), 58);
   EXPECT_EQ(files->folders().scans(), before_moves);
+}
+
+TEST(Files, AWatchedFolderTakesInANameSomeoneElseMadeAndRemovedAgain) {
+  if (!sys::UsesLinuxCalls()) {
+    GTEST_SKIP() << "skipped: the portable build has no reports of others' changes";
+  }
+  TempFolder t;
+  t.Folder("pics/001");
+  for (int i = 1; i <= 11; ++i) t.File(ShotName(i));
+  auto files = UnixFilesIn(t.path());
+  for (int i = 1; i <= 10; ++i) {
+    ASSERT_TRUE(files->RenameFile(ShotName(i), "pics\\001\\" + ShotName(i)).ok()) << i;
+  }
+  ASSERT_GE(files->folders().kept(), 1u);  // watched from here on
+  t.File("pics/001/SHOT011.BMP", "another program's");
+  EXPECT_EQ(files->RenameFile("shot011.bmp", "pics\\001\\shot011.bmp").code(), 58);
+  EXPECT_EQ(t.Read("shot011.bmp"), "BM");  // it went back
+  std::filesystem::remove(t / "pics/001/SHOT011.BMP");
+  EXPECT_EQ(files->OpenForInput("pics\\001\\shot011.bmp", 2).code(), 53);
+  EXPECT_EQ(files->RenameFile("shot011.bmp", "pics\\001\\shot011.bmp").code(), 0);
+  EXPECT_EQ(t.Read("pics/001/shot011.bmp"), "BM");
+}
+
+TEST(Files, ANameFormedTheLongWayIsTheSameOpenFileInAnyCase) {
+  TempFolder t;
+  t.File("sub/shot001.bmp");
+  t.Folder("pics");
+  auto files = FilesIn(t.path());
+  ASSERT_TRUE(files->OpenForInput("sub\\..\\sub\\shot001.bmp", 1).ok());
+  EXPECT_EQ(files->RenameFile("SUB\\..\\SUB\\SHOT001.BMP", "pics\\shot001.bmp").code(), 55);
+  EXPECT_EQ(files->OpenForInput("Sub\\..\\sub\\Shot001.bmp", 1).code(), 55);
+  EXPECT_TRUE(t.Exists("sub/shot001.bmp"));
 }
 
 TEST(Files, OnlyTheProbeRightAfterAMoveGoesByAWatchedFolderNamesAlone) {

@@ -63,5 +63,20 @@ TEST(NameIndex, AddAndRemoveKeepItRightThroughGrowth) {
   EXPECT_LT(index.bytes() / index.size(), 64u);
 }
 
+TEST(NameIndex, NamesAddedAndRemovedOverAndOverLeaveRoomToFindAndAdd) {
+  // Few names at any time but many removed ones: their slots count when the index grows, or
+  // it fills with them and a search for a missing name never ends.
+  NameIndex index;
+  for (int i = 0; i < 20000; ++i) {
+    std::string name = "shot" + std::to_string(i) + ".bmp";
+    index.Add(name);
+    ASSERT_TRUE(index.Contains(name)) << i;
+    ASSERT_FALSE(index.HasAnySpelling("absent.bmp")) << i;
+    index.Remove(name);
+  }
+  EXPECT_EQ(index.size(), 0u);
+  EXPECT_LT(index.bytes(), 64u * 1024);
+}
+
 }  // namespace
 }  // namespace drospikr
