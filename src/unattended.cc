@@ -8,11 +8,10 @@
 #include "filing/points.h"
 #include "filing/program.h"
 #include "services/console/console.h"
-#include "services/console/requests.h"
-#include "services/console/signal_catcher.h"
 #include "services/error_codes.h"
 #include "services/files/reported_files.h"
 #include "services/trap/trap.h"
+#include "services_host.h"
 
 namespace drospikr {
 
@@ -36,39 +35,6 @@ std::string ShotName(int number) {
   std::snprintf(name, sizeof name, "shot%03d.bmp", number);
   return name;
 }
-
-// The trap layer's host for a run with no screen and no keys: the program's screen lives in
-// the model alone, no key is ever read or waited for, and only a terminating signal asks for
-// anything.
-class UnattendedHost : public TrapHost {
- public:
-  UnattendedHost(Console& console, Files& files)
-      : console_(console), files_(files), signals_(requests_) {}
-
-  const PendingWord& Pending() const override { return requests_; }
-  Request DrawOrStopThenTakeRequest() override {
-    if (std::optional<int> signal = requests_.TakeBreak()) return {Request::kBreak, *signal};
-    return {};
-  }
-  void WriteText(std::string_view text) override { console_.WriteText(text); }
-  // Nobody is there to answer a prompt.
-  bool StreamsAreConsole() override { return false; }
-  void DiscardKeys() override {}
-  void ReadKey() override {}
-  void CloseAllFiles() override {
-    Status ignored = files_.CloseAll();  // the run is ending: nothing can be delivered
-    (void)ignored;
-    files_.ForgetFolders();
-  }
-  void CloseConsole() override { console_.CloseConsole(); }
-  int EndingSignal() override { return requests_.endingSignal(); }
-
- private:
-  Console& console_;
-  Files& files_;
-  Requests requests_;
-  SignalCatcher signals_;
-};
 
 // Writes `text` and a line end whole, through interruptions: a step that was made is never
 // left out of the report because a signal came while the reader was slow. A reader that went
@@ -148,19 +114,19 @@ int RunUnattended(Files& files, RunMode mode, std::FILE* out, std::FILE* err) {
   } else {
     front = std::make_unique<ReportedFiles>(files, print);
   }
-  Console console;
-  console.OpenModelOnly();
+  // No screen and no keys: the program's screen lives in the model alone, and only a
+  // terminating signal asks anything of the run.
+  Console console(MakeUnattendedDevice);
+  std::string error;
+  console.OpenConsole(error);  // a device of no display cannot refuse
   TrapState trap;
   Filing filing{FilingState{}, console, *front, trap};
   Program program = BuildFilingProgram(filing);
-  int status;
+  ServicesHost host(console, *front);
+  Runner runner(program, trap, host);
+  int status = runner.Run(Point::StartUp);
   RunEnd end;
-  {
-    UnattendedHost host(console, *front);
-    Runner runner(program, trap, host);
-    status = runner.Run(Point::StartUp);
-    end.signal = host.EndingSignal();
-  }
+  end.signal = console.EndingSignal();
   const FilingState& s = filing.state;
   end.moved = moved;
   end.at = s.fileName;

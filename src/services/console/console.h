@@ -1,7 +1,7 @@
 // The console the program sees: the 80x25 colour text screen and the keyboard.
 //
-// What it does is written once (console.cc); the device under it, a terminal on Unix
-// (console_unix.cc) or the Windows console (console_windows.cc), is chosen by the build.
+// What it does is written once (console.cc), over a device (console_device.h): the host's
+// terminal or console, chosen by the build, or no display at all.
 //
 // The filing logic places every text with Locate and writes it with PrintText or PrintNumber;
 // operations given an argument out of range raise code 5 and change nothing. The screen model
@@ -19,7 +19,7 @@
 // With standard output not a terminal, texts go there as plain characters (RedirectedOutput)
 // while screen operations act on /dev/tty, or on the model alone when there is none. With
 // standard input not a terminal, PollKey reads its next byte when one is there, never waits
-// for one, and throws InputEnded at its end.
+// for one, and throws InputEnded at its end. Every wait draws the screen first.
 #ifndef DROSPIKR_SERVICES_CONSOLE_CONSOLE_H_
 #define DROSPIKR_SERVICES_CONSOLE_CONSOLE_H_
 
@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/console/console_device.h"
 #include "services/console/redirected_output.h"
 #include "services/console/requests.h"
 #include "services/console/screen.h"
@@ -41,13 +42,18 @@ namespace drospikr {
 // when there is no terminal at all). Touches nothing.
 std::string TerminalRefusal();
 
+// The line that refuses a display of `columns` by `rows`, smaller than the screen needs.
+std::string TooSmallRefusal(int columns, int rows);
+
 // What a crash does, for an end that cannot go through the orderly steps (no memory left):
 // attributes reset, the cursor shown, the terminal's settings put back. Async-signal-safe.
 void GiveBackTerminalAtOnce();
 
 class Console {
  public:
-  Console();
+  using DeviceMaker = std::unique_ptr<ConsoleDevice> (*)(Requests&);
+  // A console over the device `make` makes: the host's, unless told.
+  explicit Console(DeviceMaker make = MakeHostDevice);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
   ~Console();
@@ -101,56 +107,40 @@ class Console {
   const Requests& requests() const { return requests_; }
 
  private:
-  // Brings the terminal (and redirected output) up to date: one write each.
+  // Brings the display (and redirected output) up to date.
   void Present();
-  // Writes `out` to the screen; a write that fails ends the run as a terminal gone, and
-  // nothing more is drawn.
-  void Send(const std::string& out);
-  // The terminal's cursor shown again below the screen, its colours reset.
-  void LeaveScreen();
-  // Draws the whole display again, at the terminal's size now.
+  // A draw failed: unless a signal is ending the run anyway, the display is gone, the run ends
+  // at the next statement check, and nothing more is drawn.
+  void DrawFailed();
+  // Draws the whole display again, at its size now.
   void Redraw();
-  // Job control: the terminal given back, the process stopped, and the screen again after.
+  // Job control: the display given back, the process stopped, and the screen again after.
   void StopHere();
   // Answers the resizes and job control that arrived.
   void AnswerSignals();
-  // What DrawOrStopThenTakeRequest does on every host once the screen is up to date: a pause
-  // waited out, then the request taken.
+  // What DrawOrStopThenTakeRequest does once the screen is up to date: a pause waited out,
+  // then the request taken.
   Request WaitOutPauseThenTakeRequest();
-  // The host's wait for a pause to end.
-  void WaitOutPause();
   // A wait for the user begins.
   void UserWaitBegins() {
     if (waitingForTheUser_) waitingForTheUser_();
   }
-  // Waits until `done` holds or the terminal goes away, keeping the terminal up to date and
+  // Waits until `done` holds or the display goes away, keeping the display up to date and
   // answering resizes and job control meanwhile.
   template <typename Done>
   void Wait(Done done);
-  // After the terminal went away: a moment for its hang-up signal to arrive.
-  void AwaitHangUp();
   void WriteOut(std::string_view item, bool endLine);
-  // True while a screen shows the model (not on a console of the model alone).
-  bool HasScreen() const;
-
-  // The platform's side: the terminal, its keys and its signals on Unix; the console's
-  // handles, its key reader and its control events on Windows.
-  struct Device;
 
   Requests requests_;
   Screen screen_;
-  std::unique_ptr<Device> device_;
+  std::unique_ptr<ConsoleDevice> device_;
   RedirectedOutput redirected_;
   bool open_ = false;
   bool stdinIsConsole_ = true, stdoutIsConsole_ = true;
-  int startRow_ = 0;          // the host cursor's row at start, unclamped; 0: not known
   bool takenOver_ = false;    // the program cleared the screen: the display is the model's
   bool takeoverDue_ = false;  // and the display has not yet been cleared for it
-  std::string pending_;       // plain text for the terminal before the first clear, not yet written
-  // A write to the screen failed: nothing more is drawn, and this says why (errno, or the
-  // Windows error; 0 when the screen took nothing).
-  bool screenFailed_ = false;
-  unsigned long screenError_ = 0;
+  std::string pending_;       // plain text for the display before the first clear, not yet drawn
+  bool drawFailed_ = false;   // a draw failed: nothing more is drawn
   std::function<void()> waitingForTheUser_;
 };
 

@@ -36,8 +36,7 @@ std::string TerminalRefusal() {
   TerminalSize(fd, rows, columns);
   if (rows == 0 && columns == 0) return "";  // a terminal that reports no size counts as 80x25
   if (rows < kLeastRows || columns < kLeastColumns) {
-    return "drospikr: needs a terminal of at least 80x24 (this one is " + std::to_string(columns) +
-           "x" + std::to_string(rows) + ")";
+    return TooSmallRefusal(columns, rows);
   }
   return "";
 }
