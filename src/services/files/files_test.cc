@@ -565,31 +565,57 @@ TEST(Files, ANameFormedTheLongWayIsTheSameOpenFileInAnyCase) {
   EXPECT_TRUE(t.Exists("sub/shot001.bmp"));
 }
 
-TEST(Files, OnlyTheProbeRightAfterAMoveGoesByAWatchedFolderNamesAlone) {
+TEST(Files, OnlyTheTwoProbesAfterAMoveGoByAWatchedFolderNamesAlone) {
   if (!sys::UsesLinuxCalls()) {
     GTEST_SKIP() << "skipped: the portable build has no reports of others' changes";
   }
-  // Ten moves into pics/001: a folder used that often is watched.
+  // After the look at a move, the next file's probe and its destination's probe may be
+  // answered by the watched folder's names, read then; an answer given, or a third operation,
+  // reads what others did since. Another program's SHOT012.BMP, made right after the move,
+  // shows which: from the names it is missing.
+  struct Case {
+    int between;  // probes of present files between the move and the destination's probe
+    int code;
+  } cases[] = {{0, 53}, {1, 53}, {2, 0}, {3, 0}};
+  for (const Case& c : cases) {
+    TempFolder t;
+    t.Folder("pics/001");
+    for (int i = 1; i <= 12; ++i) t.File(ShotName(i));
+    auto files = UnixFilesIn(t.path());
+    for (int i = 1; i <= 11; ++i) {
+      ASSERT_TRUE(files->RenameFile(ShotName(i), "pics\\001\\" + ShotName(i)).ok()) << i;
+    }
+    ASSERT_GE(files->folders().kept(), 1u);  // ten moves into a folder: watched
+    t.File("pics/001/SHOT012.BMP", "another program's");
+    for (int i = 0; i < c.between; ++i) {
+      ASSERT_TRUE(files->OpenForInput("shot012.bmp", 1).ok());
+      ASSERT_TRUE(files->CloseAll().ok());
+    }
+    EXPECT_EQ(files->OpenForInput("pics\\001\\shot012.bmp", 2).code(), c.code) << c.between;
+    EXPECT_TRUE(files->CloseAll().ok());
+    // One answer from the names at most: the probe after it reads the reports.
+    EXPECT_TRUE(files->OpenForInput("pics\\001\\shot012.bmp", 2).ok()) << c.between;
+    EXPECT_TRUE(files->CloseAll().ok());
+    // And the move of the screenshot refuses the name that another spelling holds.
+    EXPECT_EQ(files->RenameFile("shot012.bmp", "pics\\001\\shot012.bmp").code(), 58);
+    EXPECT_TRUE(t.Exists("shot012.bmp"));
+  }
+}
+
+TEST(Files, AWaitForTheUserBetweenAMoveAndTheNextProbeLeavesNothingAnsweredFromMemory) {
+  if (!sys::UsesLinuxCalls()) {
+    GTEST_SKIP() << "skipped: the portable build has no reports of others' changes";
+  }
   TempFolder t;
   t.Folder("pics/001");
-  for (int i = 1; i <= 13; ++i) t.File(ShotName(i));
+  for (int i = 1; i <= 12; ++i) t.File(ShotName(i));
   auto files = UnixFilesIn(t.path());
-  auto move = [&](int i) {
-    std::string from = ShotName(i), to = "pics\\001\\" + ShotName(i);
-    return files->RenameFile(from, to).ok();
-  };
-  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(move(i)) << i;
-  ASSERT_GE(files->folders().kept(), 1u);
-  // The next probe is answered by the names; one after it reads what others did since.
-  EXPECT_EQ(files->OpenForInput("pics\\001\\shot011.bmp", 2).code(), 53);
-  t.File("pics/001/SHOT012.BMP");
+  for (int i = 1; i <= 11; ++i) {
+    ASSERT_TRUE(files->RenameFile(ShotName(i), "pics\\001\\" + ShotName(i)).ok()) << i;
+  }
+  files->ForgetFolders();  // what a wait for the user does
+  t.File("pics/001/SHOT012.BMP", "another program's");
   EXPECT_TRUE(files->OpenForInput("pics\\001\\shot012.bmp", 2).ok());
-  EXPECT_TRUE(files->CloseAll().ok());
-  // So does the probe after a move that came a while ago.
-  ASSERT_TRUE(move(11));
-  usleep(5000);
-  t.File("pics/001/SHOT013.BMP");
-  EXPECT_TRUE(files->OpenForInput("pics\\001\\shot013.bmp", 2).ok());
   EXPECT_TRUE(files->CloseAll().ok());
 }
 

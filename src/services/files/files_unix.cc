@@ -335,6 +335,7 @@ size_t UnixFiles::openCount() const { return open_.count(); }
 void UnixFiles::ForgetFolders() { folders_.LetGo(); }
 
 Status UnixFiles::OpenForInput(std::string_view name, int fileNumber) {
+  folders_.BeginOperation(++operations_);
   if (name.empty()) return Raise(kBadFileNameOrNumber);
   Named& n = Name(name);
   if (n.code) return Raise(n.code);
@@ -391,6 +392,7 @@ Status UnixFiles::CloseAll() {
 }
 
 Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName) {
+  folders_.BeginOperation(++operations_);
   Named& to_name = Name(newName);
   to_name.seen = false;  // whatever the rename does, both names are asked afresh after it
   if (to_name.code) return Raise(to_name.code);
@@ -483,6 +485,7 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
 }
 
 Status UnixFiles::MakeDirectory(std::string_view name) {
+  folders_.BeginOperation(++operations_);
   std::vector<std::string> parts = SplitPath(name);
   if (parts.empty()) return Raise(kPathNotFound);
   int base = IsAbsolute(name) ? RootBase() : startBase_;

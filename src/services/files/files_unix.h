@@ -128,7 +128,8 @@ class UnixFiles final : public Files {
   bool startKnown_ = false;
   OpenFiles<UniqueFd> open_;  // under their Named keys
   std::array<Named, 4> named_;
-  uint64_t clock_ = 0;
+  uint64_t clock_ = 0;       // orders the uses of named_
+  uint64_t operations_ = 0;  // the operations begun, numbered for the folder cache
   // The file the last probe found, for the probe after it.
   struct Probed {
     bool known = false;

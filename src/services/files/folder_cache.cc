@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "services/error_codes.h"
@@ -26,15 +25,13 @@ constexpr int kAsksBeforeKeeping = 8;
 // A folder whose first read of entries brings this much (some 500 names) is big: worth
 // keeping from its first scan on.
 constexpr size_t kBigListingBytes = 16 * 1024;
-// Reports read this recently, by the look after a move, count as all there are: within one
-// batch that look comes some microseconds before the next file's probe; a wait is longer.
-constexpr int64_t kFreshNs = 2'000'000;
-
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+// The reports the look after a move read count as all there are for the operations that
+// follow it in a batch, some microseconds later: the next file's probe and its destination's.
+// A wait for the user lets go of everything (LetGo), so it never falls in between.
+constexpr uint64_t kOperationsAnsweredByTheLook = 2;
+// The folder scanned last is read again by the look after a move into it in the same operation
+// or the one after it (the destination's probe, then the rename).
+constexpr uint64_t kOperationsThatReuseAScan = 1;
 
 // A name with no letter has no other spelling: no scan can find one.
 bool HasLetters(std::string_view name) {
@@ -107,7 +104,7 @@ void FolderCache::LetGo() {
   }
   watched_.clear();
   for (Base& b : bases_) b.kept.reset();
-  readAtNs_ = -1;
+  readAt_ = 0;
   last_ = {};
 }
 
@@ -277,7 +274,8 @@ std::optional<NameIndex> FolderCache::Scan(FolderRef& folder, bool stopWhenBig, 
   // The look after a move into the folder scanned moments ago reads that folder again.
   bool again = false;
   if (!dir && !arrived.empty() && last_.dir && last_.key == folder.key_ &&
-      NowNs() - last_.atNs <= kFreshNs && lseek(last_.dir.get(), 0, SEEK_SET) == 0) {
+      operation_ - last_.operation <= kOperationsThatReuseAScan &&
+      lseek(last_.dir.get(), 0, SEEK_SET) == 0) {
     dir = std::move(last_.dir);
     again = true;
   }
@@ -315,7 +313,7 @@ std::optional<NameIndex> FolderCache::Scan(FolderRef& folder, bool stopWhenBig, 
   if (folder.base_ >= 0) {
     last_.dir = std::move(dir);
     last_.key = folder.key_;
-    last_.atNs = NowNs();
+    last_.operation = operation_;
   }
   if (result == 1) return std::nullopt;  // big
   ++scans_;
@@ -581,7 +579,7 @@ bool FolderCache::TakenBeside(FolderRef& folder, std::string_view name, int& cod
   if (f->kept && f->wd >= 0) {
     bool conflict = Refresh(f->wd, name);
     if (f->kept && f->names) {
-      readAtNs_ = NowNs();
+      readAt_ = operation_;
       return conflict;
     }
     // The reports were lost, or did not cover the folder: look at it afresh.
@@ -626,7 +624,7 @@ bool FolderCache::KnownTaken(const FolderRef& folder, std::string_view name) con
 bool FolderCache::KnownMissing(int base, std::span<const std::string> path, std::string_view name) {
   // Only the probe that follows a move, as the next file of a batch does, goes without
   // reading: the look after that move read every report a moment ago.
-  if (readAtNs_ < 0 || NowNs() - readAtNs_ > kFreshNs) return false;
+  if (readAt_ == 0 || operation_ - readAt_ > kOperationsAnsweredByTheLook) return false;
   const Folder* folder = nullptr;
   if (path.empty()) {
     folder = bases_[static_cast<size_t>(base)].kept.get();
@@ -641,7 +639,7 @@ bool FolderCache::KnownMissing(int base, std::span<const std::string> path, std:
       folder->names->HasAnySpelling(name)) {
     return false;
   }
-  readAtNs_ = -1;
+  readAt_ = 0;
   return true;
 }
 

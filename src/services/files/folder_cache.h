@@ -82,6 +82,9 @@ class FolderCache {
 
   // Registers a folder that names are resolved below; its descriptor must outlive the cache.
   int AddBase(int fd);
+  // Each operation of the files service begins here, numbered from 1 on: what may be answered
+  // from memory is told by how many operations ago it was read, never by a clock.
+  void BeginOperation(uint64_t number) { operation_ = number; }
 
   // Brings the kept folders up to date with the changes reported so far, then resolves `path`
   // (components as written) below `base`; an empty path is the base itself. 76: a component is
@@ -104,8 +107,9 @@ class FolderCache {
   // without asking the file system.
   bool KnownTaken(const FolderRef& folder, std::string_view name) const;
   // True when the folder `path` below `base` is kept and watched, the look after the last move
-  // read the kernel's reports moments ago and no such answer was given since, and its names
-  // hold no spelling of `name`: missing, as known without asking the file system or resolving
+  // read the kernel's reports at most two operations ago (in a batch: the next file's probe,
+  // then its destination's) and no such answer was given since, and its names hold no
+  // spelling of `name`: missing, as known without asking the file system or resolving
   // anything. A rename onto the name still refuses one made since, and the look after it sees
   // any other spelling.
   bool KnownMissing(int base, std::span<const std::string> path, std::string_view name);
@@ -198,12 +202,14 @@ class FolderCache {
   std::unordered_map<std::string, int> arrivals_;             // TakenBeside's, by path
   uint64_t clock_ = 0;
   int scans_ = 0;
-  int64_t readAtNs_ = -1;  // when the look after a move took every report (monotonic clock)
-  // The folder scanned last, still open, and when: what the look after a move reads again.
+  uint64_t operation_ = 0;  // the files service's operation under way
+  uint64_t readAt_ = 0;     // the operation whose look after a move took every report; 0: none
+  // The folder scanned last, still open, and in which operation: what the look after a move
+  // reads again.
   struct LastScan {
     UniqueFd dir;
     std::string key;
-    int64_t atNs = -1;
+    uint64_t operation = 0;
   } last_;
   std::string askedKey_;  // KnownMissing's key, kept for its room
   // For scans and events; left unfilled, so that only the pages a read uses are ever touched.
