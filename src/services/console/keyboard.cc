@@ -14,12 +14,6 @@ namespace {
 constexpr int kMostReadsPerDrain = 16;  // a flood of bytes cannot hold the program
 }  // namespace
 
-long MonotonicMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
 void Keyboard::Drain(bool readable) {
   bool any = false;
   for (int reads = 0; fd() >= 0 && reads < kMostReadsPerDrain;) {

@@ -15,6 +15,7 @@
 
 #include "services/console/key_decoder.h"
 #include "services/console/requests.h"
+#include "services/monotonic_clock.h"
 
 namespace drospikr {
 
@@ -64,9 +65,6 @@ class Keyboard {
   long lastByteMs_ = 0;
   std::optional<CursorPosition> report_;
 };
-
-// The monotonic clock in milliseconds.
-long MonotonicMs();
 
 }  // namespace drospikr
 

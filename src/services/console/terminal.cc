@@ -23,22 +23,20 @@ WriteStep WriteSome(int fd, std::string_view& data) {
   return WriteStep::kDone;
 }
 
-long NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
 void WaitForRoom(int fd, int wakeFd, int ms) {
   pollfd p[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
   if (poll(p, wakeFd >= 0 ? 2 : 1, ms) > 0 && wakeFd >= 0 && (p[1].revents & POLLIN)) {
-    char drain[64];
-    while (read(wakeFd, drain, sizeof drain) > 0) {
-    }
+    DrainWakePipe(wakeFd);
   }
 }
 
 }  // namespace internal
+
+void DrainWakePipe(int fd) {
+  char drain[64];
+  while (read(fd, drain, sizeof drain) > 0) {
+  }
+}
 
 bool WriteAll(int fd, std::string_view data) {
   return WriteAll(fd, data, -1, [] { return false; });

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "services/monotonic_clock.h"
+
 namespace drospikr {
 
 // Writes all of `data`, going on after interruptions and short writes. A descriptor that would
@@ -18,6 +20,8 @@ namespace drospikr {
 // bytes is no progress), or could not finish: the terminal is gone, or as good as gone. errno
 // then says why, 0 when the terminal took nothing.
 bool WriteAll(int fd, std::string_view data);
+// Reads a wake-up pipe's non-blocking reading end empty: the bytes only ever said "look".
+void DrainWakePipe(int fd);
 // The same, also woken by `wakeFd` (-1: none) while it waits for room, which it drains; it
 // gives up as soon as `abandon` holds.
 template <typename Abandon>
@@ -61,8 +65,6 @@ WriteStep WriteSome(int fd, std::string_view& data);
 // Waits up to `ms` for room on `fd` or a byte on `wakeFd`, draining the latter.
 void WaitForRoom(int fd, int wakeFd, int ms);
 inline constexpr long kMostWriteWaitMs = 2000;
-// The monotonic clock in milliseconds.
-long NowMs();
 }  // namespace internal
 
 template <typename Abandon>
@@ -77,7 +79,7 @@ bool WriteAll(int fd, std::string_view data, int wakeFd, Abandon abandon) {
       case internal::WriteStep::kWait:
         break;
     }
-    long now = internal::NowMs();
+    long now = MonotonicMs();
     if (deadline < 0) deadline = now + internal::kMostWriteWaitMs;
     if (abandon() || now >= deadline) {
       errno = 0;  // it took no output in all that time

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "services/console/console.h"
+#include "services/console/terminal.h"
 #include "services/system_calls.h"
 
 namespace drospikr {
@@ -132,11 +133,7 @@ TerminalGuard::~TerminalGuard() {
   g_requests = nullptr;
 }
 
-void TerminalGuard::DrainWake() {
-  char drain[64];
-  while (read(wakeRead_.get(), drain, sizeof drain) > 0) {
-  }
-}
+void TerminalGuard::DrainWake() { DrainWakePipe(wakeRead_.get()); }
 
 void TerminalGuard::Ticking(bool on) {
   if (on == ticking_) return;
