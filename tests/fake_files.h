@@ -24,27 +24,30 @@ class FakeFiles : public PlannedFiles {
   }
 
   Status OpenForInput(std::string_view name, int fileNumber) override {
-    if (int code = Fault(Op::kOpen, name)) return Status::Raise(code);
-    return PlannedFiles::OpenForInput(name, fileNumber);
+    return Log("open " + std::string(name) + " " + std::to_string(fileNumber),
+               Fault(Op::kOpen, name),
+               [&] { return PlannedFiles::OpenForInput(name, fileNumber); });
   }
   Status CloseFile(int fileNumber) override {
-    if (int code = Fault(Op::kClose, "")) return Status::Raise(code);
-    return PlannedFiles::CloseFile(fileNumber);
+    return Log("close " + std::to_string(fileNumber), Fault(Op::kClose, ""),
+               [&] { return PlannedFiles::CloseFile(fileNumber); });
   }
   Status CloseAll() override {
-    if (int code = Fault(Op::kCloseAll, "")) return Status::Raise(code);
-    return PlannedFiles::CloseAll();
+    return Log("close all", Fault(Op::kCloseAll, ""), [&] { return PlannedFiles::CloseAll(); });
   }
   Status RenameFile(std::string_view oldName, std::string_view newName) override {
-    if (int code = Fault(Op::kRename, newName)) return Status::Raise(code);
-    return PlannedFiles::RenameFile(oldName, newName);
+    return Log("rename " + std::string(oldName) + " " + std::string(newName),
+               Fault(Op::kRename, newName),
+               [&] { return PlannedFiles::RenameFile(oldName, newName); });
   }
   Status MakeDirectory(std::string_view name) override {
-    if (int code = Fault(Op::kMakeDirectory, name)) return Status::Raise(code);
-    return PlannedFiles::MakeDirectory(name);
+    return Log("mkdir " + std::string(name), Fault(Op::kMakeDirectory, name),
+               [&] { return PlannedFiles::MakeDirectory(name); });
   }
 
   std::vector<FileAction> actions;  // every move and folder made, in order
+  // Every operation asked for, in order, with the code it raised when not 0: "open x 1: 53".
+  std::vector<std::string> calls;
 
  private:
   struct Planted {
@@ -53,6 +56,12 @@ class FakeFiles : public PlannedFiles {
     std::string within;
     int seen;
   };
+  template <typename Act>
+  Status Log(std::string call, int fault, Act act) {
+    Status s = fault ? Status::Raise(fault) : act();
+    calls.push_back(s.ok() ? call : call + ": " + std::to_string(s.code()));
+    return s;
+  }
   int Fault(Op op, std::string_view name) {
     for (Planted& f : faults_) {
       if (f.op != op || name.find(f.within) == std::string_view::npos) continue;

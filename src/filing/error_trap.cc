@@ -1,6 +1,6 @@
 #include "filing/error_trap.h"
 
-#include "filing/program.h"
+#include "filing/texts.h"
 #include "services/console/console.h"
 #include "services/error_codes.h"
 #include "services/files/files.h"
@@ -8,7 +8,10 @@
 
 namespace drospikr {
 
-const char kContactAddress[] = "support@fernwik.example";
+namespace {
+constexpr auto kConsultLine =
+    JoinTexts("of the screen and consult with The Fernwik via ", kContactAddress);
+}  // namespace
 
 void AddErrorTrap(Program& p, Filing& f) {
   FilingState& s = f.state;
@@ -78,10 +81,7 @@ void AddErrorTrap(Program& p, Filing& f) {
   p.Label(Point::ErrorTrapUnexpected);
   AddColouredText(p, f, 4, 13, 1,
                   "An error has occured. Please write down the programming helpers at the top");
-  // Formed once, and kept for the run: the statement keeps only where the text is.
-  static const std::string kConsult =
-      std::string("of the screen and consult with The Fernwik via ") + kContactAddress;
-  AddText(p, f, 14, 1, kConsult.c_str());
+  AddText(p, f, 14, 1, kConsultLine.data());
 
   p.Label(Point::ErrorTrapLeave);
   p.Resume(Point::Summary);

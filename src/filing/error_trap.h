@@ -14,7 +14,8 @@
 
 namespace drospikr {
 
-extern const char kContactAddress[];
+// The original program's address, not someone to write to.
+inline constexpr char kContactAddress[] = "support@fernwik.example";
 
 void AddErrorTrap(Program& program, Filing& filing);
 

@@ -103,5 +103,32 @@ TEST(ErrorTrap, EachCodeAndStateLeadsToItsWayOutAndItsLines) {
   }
 }
 
+TEST(ErrorTrap, CapacityWhileTheTrapIsBusyAfter75RunsOutOfReturnPoints) {
+  // Code 75 leaves the trap busy; when the loop then meets capacity on every pass, each pass
+  // leaves the return point of an abandoned AdvanceDirectory call behind.
+  TempFolder t;
+  t.File("shot001.bmp");
+  t.File("pics/999/shot001.bmp");
+  FilingHarness h(t.path());
+  h.program().Label(TestPoint::Test);
+  h.program().Add([&] {
+    InstallTrap(h.trap(), Point::ErrorTrap);
+    FilingState& s = h.state();
+    s.nextOrdinal = 1;
+    s.picsPrefix = "pics\\";
+    s.fileName = "shot001.bmp";
+    s.dirName = "999\\";
+  });
+  h.program().Add([] { return Status::Raise(kPathFileAccessError); });  // as a refused probe
+  EXPECT_EQ(h.Run(TestPoint::Test), 1);
+
+  EXPECT_EQ(h.Row(1), "[Programming helpers: 75 , 0 , 9 ,pics\\999\\shot001.bmp]");
+  EXPECT_EQ(h.Row(17), "Congratulations! Another '100 times files moved' milestone completed.");
+  EXPECT_TRUE(h.AnyRowStartsWith(
+      "Out of stack space in line No line number in module DROSPIKR at address 1F2A:"));
+  EXPECT_EQ(h.state().atCapacity, 1);
+  EXPECT_TRUE(t.Exists("shot001.bmp"));  // nothing was moved
+}
+
 }  // namespace
 }  // namespace drospikr

@@ -1,6 +1,6 @@
 #include "filing/number_stepping.h"
 
-#include "filing/program.h"
+#include "filing/texts.h"
 #include "services/console/console.h"
 #include "services/files/files.h"
 

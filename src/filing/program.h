@@ -14,13 +14,6 @@ namespace drospikr {
 // The whole program, starting at StartUp; its points are checked (std::logic_error).
 Program BuildFilingProgram(Filing& filing);
 
-// Adds the two statements that place a text and write it, ending its line. The text is the
-// program's own, of static storage (a literal): the statement keeps only where it is.
-void AddText(Program& program, Filing& filing, int row, int column, const char* text);
-// The same, for texts written in a colour: three statements.
-void AddColouredText(Program& program, Filing& filing, int colour, int row, int column,
-                     const char* text);
-
 }  // namespace drospikr
 
 #endif  // DROSPIKR_FILING_PROGRAM_H_

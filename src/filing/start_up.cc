@@ -1,6 +1,6 @@
 #include "filing/start_up.h"
 
-#include "filing/program.h"
+#include "filing/texts.h"
 #include "services/console/console.h"
 #include "services/trap/trap_state.h"
 

@@ -1,6 +1,6 @@
 #include "filing/summary.h"
 
-#include "filing/program.h"
+#include "filing/texts.h"
 #include "services/console/console.h"
 
 namespace drospikr {

@@ -53,17 +53,7 @@ size_t Program::IndexOf(uint32_t id) const {
 
 void Program::Check() const {
   for (const Statement& s : statements_) {
-    switch (s.kind) {
-      case Statement::kJump:
-      case Statement::kJumpIf:
-      case Statement::kJumpUnless:
-      case Statement::kCall:
-      case Statement::kResume:
-        IndexOf(s.target);
-        break;
-      default:
-        break;
-    }
+    if (s.hasTarget()) IndexOf(s.target);
   }
 }
 

@@ -77,11 +77,17 @@ class StatementBody {
 struct Statement {
   enum Kind { kAction, kJump, kJumpIf, kJumpUnless, kCall, kReturn, kResume, kEnd };
   Kind kind = kAction;
-  uint32_t target = 0;  // kJump, kJumpIf, kJumpUnless, kCall, kResume: a point's id
+  uint32_t target = 0;  // for the kinds that have a target (hasTarget): a point's id
   // kAction: the code it raises, 0 for none; kJumpIf and kJumpUnless: the condition, not 0
   // when it holds; kEnd: the exit status, none being 0. One body for every kind keeps a
   // statement small, and the statements that run most near one another.
   StatementBody body;
+
+  // True for the kinds that name a point to go to: a jump, a call and a resumption.
+  constexpr bool hasTarget() const {
+    return kind == kJump || kind == kJumpIf || kind == kJumpUnless || kind == kCall ||
+           kind == kResume;
+  }
 };
 
 class Program {

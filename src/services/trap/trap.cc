@@ -17,11 +17,7 @@ Runner::Runner(const Program& program, TrapState& trap, TrapHost& host)
   targets_.resize(program_.size());
   for (size_t i = 0; i < program_.size(); ++i) {
     const Statement& s = program_.at(i);
-    if (s.kind == Statement::kJump || s.kind == Statement::kJumpIf ||
-        s.kind == Statement::kJumpUnless || s.kind == Statement::kCall ||
-        s.kind == Statement::kResume) {
-      targets_[i] = program_.IndexOf(s.target);
-    }
+    if (s.hasTarget()) targets_[i] = program_.IndexOf(s.target);
   }
 }
 
