@@ -19,18 +19,12 @@ TEST(FilingLoop, ProbesTheScreenshotThenItsDestinationEachClosedBeforeAnyMove) {
   FilingHarness h(files);
   EXPECT_EQ(h.Run(Point::StartUp), 0);
   EXPECT_EQ(files.calls, (std::vector<std::string>{
-                             "close all",
-                             "open shot001.bmp 1",
-                             "close 1",
-                             "open pics\\001\\shot001.bmp 2",
-                             "close 2",
+                             "close all", "open shot001.bmp 1", "close 1",
+                             "open pics\\001\\shot001.bmp 2", "close 2",
                              "close all",  // the walk's next step
-                             "open shot001.bmp 1",
-                             "close 1",
+                             "open shot001.bmp 1", "close 1",
                              "open pics\\002\\shot001.bmp 2: 53",  // free: the trap moves it
-                             "close all",
-                             "rename shot001.bmp pics\\002\\shot001.bmp",
-                             "close all",
+                             "close all", "rename shot001.bmp pics\\002\\shot001.bmp", "close all",
                              "open shot002.bmp 1: 53",  // the end of the batch
                              "close all",
                              "close all",  // the end of the run

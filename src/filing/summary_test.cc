@@ -16,8 +16,8 @@ TEST(Summary, TellsHowManyMovedAndOnlyTheEndOfTheBatchIsASuccess) {
   } cases[] = {
       {1, 1, 0, "Moved 0 files.", 0},
       {37, 1, 0, "Moved 36 files.", 0},
-      {5, 0, 0, "Moved 4 files.", 1},   // the unexpected error
-      {2, 1, 1, "Moved 1 files.", 1},   // the capacity, written over by the end of the batch
+      {5, 0, 0, "Moved 4 files.", 1},  // the unexpected error
+      {2, 1, 1, "Moved 1 files.", 1},  // the capacity, written over by the end of the batch
   };
   for (const Case& c : cases) {
     FakeFiles files;
@@ -48,9 +48,9 @@ TEST(Summary, TheDotsComeBeforeTheFifthAndTheTenthMoveOnly) {
     dots += std::to_string(next) + ":" + h.Row(12) + " ";
   }
   EXPECT_EQ(dots, "1: 2: 3: 4: 5:" + std::string(69, ' ') + ". 6:" + std::string(69, ' ') +
-                      ". 7:" + std::string(69, ' ') + ". 8:" + std::string(69, ' ') + ". 9:" +
-                      std::string(69, ' ') + ". 10:" + std::string(69, ' ') + ".. 11:" +
-                      std::string(69, ' ') + ".. 12:" + std::string(69, ' ') + ".. ");
+                      ". 7:" + std::string(69, ' ') + ". 8:" + std::string(69, ' ') +
+                      ". 9:" + std::string(69, ' ') + ". 10:" + std::string(69, ' ') +
+                      ".. 11:" + std::string(69, ' ') + ".. 12:" + std::string(69, ' ') + ".. ");
 }
 
 }  // namespace

@@ -218,12 +218,7 @@ UnixFiles::Named& UnixFiles::Name(std::string_view name) {
     n.base = BaseOf(n.full.components, n.parts);
   }
   JoinPath(n.parts, n.path);
-  n.key.resize(n.path.size() + 1);
-  n.key[0] = static_cast<char>('0' + n.base);
-  for (size_t i = 0; i < n.path.size(); ++i) {
-    char c = n.path[i];
-    n.key[i + 1] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  FormKey(static_cast<char>('0' + n.base), n.path, n.key);
   return n;
 }
 
@@ -249,11 +244,11 @@ int UnixFiles::BaseOf(const std::vector<std::string>& components, std::vector<st
   return RootBase();
 }
 
-Status UnixFiles::Locate(int base, const std::vector<std::string>& parts, Location& out, bool also,
-                         bool trust) {
+Status UnixFiles::FolderOf(int base, const std::vector<std::string>& parts, Location& out,
+                           bool also, bool trust) {
   out.entry = parts.empty() ? "." : parts.back();
   std::span<const std::string> folder(parts.data(), parts.empty() ? 0 : parts.size() - 1);
-  return also ? folders_.ResolveAlso(base, folder, out.folder, trust)
+  return also ? folders_.ResolveAsLastRead(base, folder, out.folder, trust)
               : folders_.Resolve(base, folder, out.folder);
 }
 
@@ -355,7 +350,7 @@ Status UnixFiles::OpenForInput(std::string_view name, int fileNumber) {
     // Missing as written: the folder's names tell whether it is there in another spelling,
     // or as something that cannot be opened, such as a link that leads nowhere.
     Location at;
-    if (Status s = Locate(n.base, n.parts, at); !s.ok()) return s;
+    if (Status s = FolderOf(n.base, n.parts, at); !s.ok()) return s;
     int code = 0;
     std::optional<std::string> spelling = folders_.Spelling(at.folder, at.entry, code);
     if (code) return Raise(code);
@@ -406,10 +401,10 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
   // only a failure resolves them the long way before the move is tried again.
   Location to, from;
   auto locate = [&](bool trust) {
-    if (Status s = Locate(to_name.base, to_name.parts, to, /*also=*/true, trust); !s.ok()) {
+    if (Status s = FolderOf(to_name.base, to_name.parts, to, /*also=*/true, trust); !s.ok()) {
       return s;
     }
-    return Locate(from_name.base, from_name.parts, from, /*also=*/true, trust);
+    return FolderOf(from_name.base, from_name.parts, from, /*also=*/true, trust);
   };
   if (Status s = locate(/*trust=*/true); !s.ok()) return s;
 
@@ -445,7 +440,7 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
             }) != 0) {
           return Raise(CodeForErrno(FileOp::kRename, errno));
         }
-        folders_.Removed(from.folder, source);
+        folders_.NameRemoved(from.folder, source);
         return Status();
       }
       if (found == Found::kReservation) {
@@ -468,16 +463,16 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
     if (!spelling || *spelling == source) return Raise(kFileNotFound);
     source = *spelling;
   }
-  folders_.Removed(from.folder, source);
-  folders_.Arrived(to.folder, target);
+  folders_.NameRemoved(from.folder, source);
+  folders_.NameMovedIn(to.folder, target);
   // Only a look after the move can see a spelling of the name that someone else made while
   // it was under way: then the folder held the name first, and the file goes back.
   int code = 0;
   if (folders_.TakenBeside(to.folder, target, code) || code) {
     if (RenameNoReplace(to.folder.baseFd(), to.folder.PathOf(target), from.folder.baseFd(),
                         from.folder.PathOf(source)) == 0) {
-      folders_.Removed(to.folder, target);
-      folders_.Added(from.folder, source);
+      folders_.NameRemoved(to.folder, target);
+      folders_.NamePlaced(from.folder, source);
     }
     return Raise(code ? code : kFileAlreadyExists);
   }
@@ -490,7 +485,7 @@ Status UnixFiles::MakeDirectory(std::string_view name) {
   if (parts.empty()) return Raise(kPathNotFound);
   int base = IsAbsolute(name) ? RootBase() : startBase_;
   Location at;
-  if (Status s = Locate(base, parts, at); !s.ok()) return s;
+  if (Status s = FolderOf(base, parts, at); !s.ok()) return s;
   if (at.entry != "." && at.entry != "..") {
     int code = 0;
     if (folders_.Spelling(at.folder, at.entry, code)) return Raise(kPathFileAccessError);
@@ -500,7 +495,7 @@ Status UnixFiles::MakeDirectory(std::string_view name) {
       0) {
     return Raise(CodeForErrno(FileOp::kMakeDirectory, errno));
   }
-  folders_.Added(at.folder, at.entry);
+  folders_.NamePlaced(at.folder, at.entry);
   return Status();
 }
 

@@ -103,9 +103,9 @@ class UnixFiles final : public Files {
   int BaseFd(int base) const;
   // Resolves the folder of the name `parts` below `base` without regard to case; the name's
   // last component is taken as written. `also`: a second name of the same operation, whose
-  // folder is taken as written on `trust` (see FolderCache::ResolveAlso).
-  Status Locate(int base, const std::vector<std::string>& parts, Location& out, bool also = false,
-                bool trust = false);
+  // folder is taken as written on `trust` (see FolderResolver::ResolveAsLastRead).
+  Status FolderOf(int base, const std::vector<std::string>& parts, Location& out, bool also = false,
+                  bool trust = false);
   Status Check(const Named& name) const;
   // The name formed, from the few names formed last when it is one of them: a probe and the
   // rename after it name the same files. Never the one given out last is formed over.

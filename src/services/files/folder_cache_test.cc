@@ -99,7 +99,7 @@ TEST(FolderCache, TheLookAfterAMoveReadsTheFolderThePathLeadsTo) {
     t.File("pics/001/SHOT001.BMP");  // someone else's, while the move was under way
     t.File("pics/001/shot001.bmp");  // as the program's rename would
     FolderRef folder;
-    ASSERT_TRUE(cache.ResolveAlso(base, kPics001, folder, /*trust=*/true).ok());
+    ASSERT_TRUE(cache.ResolveAsLastRead(base, kPics001, folder, /*trust=*/true).ok());
     int code = 0;
     EXPECT_TRUE(cache.TakenBeside(folder, "shot001.bmp", code)) << replaced;
     EXPECT_EQ(code, 0);
@@ -118,8 +118,8 @@ TEST(FolderCache, WithoutWatchesAKeptFolderFollowsTheProgramsOwnChanges) {
     ASSERT_EQ(Ask(cache, base, name), std::nullopt);
     t.File("pics/001/" + name);  // as the program's rename would
     FolderRef folder;
-    ASSERT_TRUE(cache.ResolveAlso(base, kPics001, folder).ok());
-    cache.Added(folder, name);
+    ASSERT_TRUE(cache.ResolveAsLastRead(base, kPics001, folder).ok());
+    cache.NamePlaced(folder, name);
     int code = 0;
     ASSERT_FALSE(cache.TakenBeside(folder, name, code));
     ASSERT_EQ(Ask(cache, base, "SHOT" + std::to_string(i) + ".BMP"), name);
@@ -144,8 +144,8 @@ TEST(FolderCache, AfterAnArrivalAnotherSpellingBesideItIsSeen) {
         if (last) t.File("pics/001/SHOT" + std::to_string(i) + ".BMP");  // someone was first
         t.File("pics/001/" + name);
         FolderRef folder;
-        ASSERT_TRUE(cache.ResolveAlso(base, kPics001, folder).ok());
-        cache.Added(folder, name);
+        ASSERT_TRUE(cache.ResolveAsLastRead(base, kPics001, folder).ok());
+        cache.NamePlaced(folder, name);
         int code = 0;
         taken = cache.TakenBeside(folder, name, code);
         ASSERT_EQ(code, 0);

@@ -218,6 +218,12 @@ bool RespellPlainName(std::string_view before, std::string_view name,
   return true;
 }
 
+void FormKey(char prefix, std::string_view path, std::string& key) {
+  key.resize(path.size() + 1);
+  key[0] = prefix;
+  for (size_t i = 0; i < path.size(); ++i) key[i + 1] = Upper(path[i]);
+}
+
 void JoinPath(std::span<const std::string> parts, std::string& out) {
   out.clear();
   for (const std::string& part : parts) {

@@ -35,6 +35,11 @@ bool HasWildcardInLastComponent(const FullName& name);
 // `parts` joined by "/", as the host writes a relative path, into `out` (whose room is kept).
 void JoinPath(std::span<const std::string> parts, std::string& out);
 
+// The key under which the name `path` (components joined by "/") below the base `prefix` is
+// known: `prefix`, then `path` in upper case, into `key` (whose room is kept). Two names'
+// keys are equal exactly when their full names are.
+void FormKey(char prefix, std::string_view path, std::string& key);
+
 // The common name in one pass: a relative name whose components are plain (no "." or ".."
 // component, no character FormFullName refuses, at most one dot each, none first). Its
 // components go into `parts`, they joined by "/" into `path`, and `keyPrefix` then `path` in

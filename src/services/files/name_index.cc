@@ -38,7 +38,7 @@ std::string_view NameIndex::NameAt(uint32_t slot) const {
   return std::string_view(arena_.data() + (slot - 2));
 }
 
-size_t NameIndex::Locate(std::string_view name, uint64_t hash) const {
+size_t NameIndex::SlotOf(std::string_view name, uint64_t hash) const {
   if (slots_.empty()) return 0;
   size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -50,7 +50,7 @@ size_t NameIndex::Locate(std::string_view name, uint64_t hash) const {
 
 void NameIndex::Add(std::string_view name) {
   uint64_t hash = HashWithoutCase(name);
-  if (!slots_.empty() && Locate(name, hash) != slots_.size()) return;
+  if (!slots_.empty() && SlotOf(name, hash) != slots_.size()) return;
   if ((count_ + removed_ + 1) * 2 > slots_.size()) {
     Grow();
   }
@@ -65,7 +65,7 @@ void NameIndex::Add(std::string_view name) {
 }
 
 void NameIndex::Remove(std::string_view name) {
-  size_t i = Locate(name, HashWithoutCase(name));
+  size_t i = SlotOf(name, HashWithoutCase(name));
   if (i == slots_.size()) return;
   slots_[i] = kRemoved;
   --count_;
@@ -128,7 +128,7 @@ std::optional<std::string> NameIndex::Find(std::string_view name) const {
 namespace drospikr {
 
 bool NameIndex::Contains(std::string_view name) const {
-  return !slots_.empty() && Locate(name, HashWithoutCase(name)) != slots_.size();
+  return !slots_.empty() && SlotOf(name, HashWithoutCase(name)) != slots_.size();
 }
 
 bool NameIndex::HasAnySpelling(std::string_view name) const {

@@ -43,7 +43,7 @@ class NameIndex {
   template <typename Take>
   bool AnyCaseVariant(std::string_view name, Take take) const;
   // The slot holding `name` as written, or the table's size when it is not there.
-  size_t Locate(std::string_view name, uint64_t hash) const;
+  size_t SlotOf(std::string_view name, uint64_t hash) const;
   void Grow();
 
   std::string arena_;            // the names, each ended by a NUL

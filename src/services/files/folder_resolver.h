@@ -1,0 +1,103 @@
+// Folders found without regard to the case of A to Z, and the names they hold.
+//
+// A folder is resolved below a base folder (the start folder or the root) component by
+// component, each as written first and else as its first case variant: an exact match wins.
+// What a resolve gives is a path below the base, spelled as the folder really is; every
+// operation goes by that path from the base's descriptor, so a folder mounted over during a
+// run is seen at once. Only a scan for other spellings opens a folder; the one scanned last
+// stays open, for the look after a move into it in the same operation or the next, which reads
+// it again only if it holds the moved file (else the path's folder is read). A folder that may
+// be searched but not listed has no other spellings. A folder asked for its names again and
+// again, or a big one, is kept (folder_watches.h).
+#ifndef DROSPIKR_SERVICES_FILES_FOLDER_RESOLVER_H_
+#define DROSPIKR_SERVICES_FILES_FOLDER_RESOLVER_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "services/files/folder_ref.h"
+#include "services/files/folder_watches.h"
+#include "services/raised.h"
+
+namespace drospikr {
+
+class FolderResolver {
+ public:
+  explicit FolderResolver(FolderWatches& watches);
+
+  // Each operation of the files service begins here, numbered from 1 on.
+  void BeginOperation(uint64_t number) { operation_ = number; }
+  uint64_t operation() const { return operation_; }
+
+  // Brings the kept folders up to date with the changes reported so far, then resolves `path`
+  // (components as written) below `base`; an empty path is the base itself. 76: a component is
+  // missing in every spelling, is not a folder, or loops; 75: access refused; 67, 7 and others
+  // as the errno table says.
+  Status Resolve(int base, std::span<const std::string> path, FolderRef& out);
+  // Resolves as of the reports last read, reading none: for an operation whose check comes
+  // after it (a rename). With `trust`, a path that is not kept is taken as written without a
+  // call (unchecked): the operation itself then finds out, and on a failure resolves again
+  // without trust before it says anything.
+  Status ResolveAsLastRead(int base, std::span<const std::string> path, FolderRef& out,
+                           bool trust = false);
+  // The spelling under which `name` is in `folder`: the name as written when it is there so,
+  // else the first in byte order of its case variants; nothing when there is none, or when the
+  // folder cannot be listed. `code` is set when the folder could not be looked at for a reason
+  // that answers nothing (67 too many open files, 7 no memory).
+  std::optional<std::string> Spelling(FolderRef& folder, std::string_view name, int& code);
+  // True when `folder` is kept and its names hold `name` in some spelling: taken, as known
+  // without asking the file system.
+  bool KnownTaken(const FolderRef& folder, std::string_view name) const;
+  // True when the folder lies where names are matched without regard to case already (FAT, a
+  // folder with the casefold attribute): found out, without writing, by looking up the deepest
+  // component of its way that has a letter with that letter's case changed, once for each
+  // such component (pics, for every pics/NNN). There no scan is needed.
+  bool MatchesCaseItself(const FolderRef& folder);
+
+  // The names in `folder`; with `stopWhenBig`, nothing once it turns out to be big. Nothing,
+  // with `code` set, when it could not be looked at (an empty index when it may not be read).
+  // `arrived`: the name just moved into the folder by this program, for the look after it.
+  std::optional<NameIndex> Scan(FolderRef& folder, bool stopWhenBig, int& code,
+                                std::string_view arrived = {});
+
+  // Closes the folder scanned last: for the end of the run or a wait for the user.
+  void LetGo() { last_ = {}; }
+  // Folder scans made so far.
+  int scans() const { return scans_; }
+
+ private:
+  // How Find looks up a path that is not kept: by fstatat; by opening it, for the scan that
+  // follows; or not at all.
+  enum class Lookup { kChecked, kOpened, kTrusted };
+  Status Find(int base, std::span<const std::string> path, FolderRef& out,
+              Lookup lookup = Lookup::kChecked);
+  // One component below `parent`: its spelling, or the code.
+  Status Step(FolderRef& parent, const std::string& component, std::string& spelled);
+
+  FolderWatches& watches_;
+  uint64_t operation_ = 0;                             // the files service's operation under way
+  std::unordered_map<std::string, int> asked_;       // scans of folders not kept, by path
+  std::unordered_map<std::string, bool> caseBlind_;  // MatchesCaseItself, by the component
+  std::string caseKey_;                              // its key, kept for its room
+  int scans_ = 0;
+  // The folder scanned last, still open, and in which operation: what the look after a move
+  // reads again.
+  struct LastScan {
+    UniqueFd dir;
+    std::string key;
+    uint64_t operation = 0;
+  } last_;
+  // For scans; left unfilled, so that only the pages a read uses are ever touched.
+  static constexpr size_t kBufferBytes = 64 * 1024;
+  std::unique_ptr<char[]> buffer_;
+  std::string joined_;  // the path being looked at
+};
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_SERVICES_FILES_FOLDER_RESOLVER_H_

@@ -1,0 +1,56 @@
+// The check after a move, and what it lets the next probes know: no check made before a
+// rename can see a case variant that another program adds in the meantime, so TakenBeside
+// looks at the destination folder after the move. The kernel's reports it reads there count
+// as all there are for the next file's two probes (KnownMissing). The program's own changes
+// are followed by the kept names here too.
+#ifndef DROSPIKR_SERVICES_FILES_MOVE_CHECK_H_
+#define DROSPIKR_SERVICES_FILES_MOVE_CHECK_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "services/files/folder_ref.h"
+#include "services/files/folder_resolver.h"
+#include "services/files/folder_watches.h"
+
+namespace drospikr {
+
+class MoveCheck {
+ public:
+  MoveCheck(FolderWatches& watches, FolderResolver& resolver);
+
+  // After `name` was renamed or made in `folder` by this program: true when another spelling
+  // of it is there beside it, so that the folder held the name first.
+  bool TakenBeside(FolderRef& folder, std::string_view name, int& code);
+  // True when the folder `path` below `base` is kept and watched, the look after the last move
+  // read the kernel's reports at most two operations ago (in a batch: the next file's probe,
+  // then its destination's) and no such answer was given since, and its names hold no
+  // spelling of `name`: missing, as known without asking the file system or resolving
+  // anything. A rename onto the name still refuses one made since, and the look after it sees
+  // any other spelling.
+  bool KnownMissing(int base, std::span<const std::string> path, std::string_view name);
+
+  // The program's own changes, which kept names follow: a name placed in `folder` (a folder
+  // made, a file moved back), one moved in that TakenBeside looks after next (a watched
+  // folder's own report brings it then), and one removed.
+  void NamePlaced(FolderRef& folder, std::string_view name);
+  void NameMovedIn(FolderRef& folder, std::string_view name);
+  void NameRemoved(FolderRef& folder, std::string_view name);
+
+  // Forgets the reports read: for the end of the run or a wait for the user.
+  void LetGo() { readAt_ = 0; }
+
+ private:
+  FolderWatches& watches_;
+  FolderResolver& resolver_;
+  std::unordered_map<std::string, int> arrivals_;  // TakenBeside's, by path
+  uint64_t readAt_ = 0;  // the operation whose look after a move took every report; 0: none
+  std::string askedKey_;  // KnownMissing's key, kept for its room
+};
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_SERVICES_FILES_MOVE_CHECK_H_
