@@ -46,13 +46,13 @@ Status FolderResolver::Resolve(int base, std::span<const std::string> path, Fold
   return Find(base, path, out, Lookup::kOpened);
 }
 
-Status FolderResolver::ResolveAsLastRead(int base, std::span<const std::string> path, FolderRef& out,
-                                bool trust) {
+Status FolderResolver::ResolveAsLastRead(int base, std::span<const std::string> path,
+                                         FolderRef& out, bool trust) {
   return Find(base, path, out, trust ? Lookup::kTrusted : Lookup::kChecked);
 }
 
 Status FolderResolver::Find(int base, std::span<const std::string> path, FolderRef& out,
-                         Lookup lookup) {
+                            Lookup lookup) {
   const FolderWatches::Base& b = watches_.base(base);
   out.checked_ = true;
   out.dir_.reset();
@@ -179,7 +179,7 @@ bool FolderResolver::MatchesCaseItself(const FolderRef& folder) {
 }
 
 std::optional<std::string> FolderResolver::Spelling(FolderRef& folder, std::string_view name,
-                                                 int& code) {
+                                                    int& code) {
   code = 0;
   if (!folder.folder_) return std::nullopt;
   if (!HasLetters(name) || MatchesCaseItself(folder)) {
@@ -207,7 +207,8 @@ std::optional<std::string> FolderResolver::Spelling(FolderRef& folder, std::stri
   }
   if (!folder.folder_->names) {
     // Big: kept, it is listed once more, after its watch is in place.
-    if (std::shared_ptr<KeptFolder> kept = watches_.Keep(folder.base_, folder.parts_, folder.prefix_)) {
+    if (std::shared_ptr<KeptFolder> kept =
+            watches_.Keep(folder.base_, folder.parts_, folder.prefix_)) {
       folder.folder_ = kept;
     }
     if (!folder.folder_->names) folder.folder_->names = Scan(folder, false, code);
@@ -222,7 +223,7 @@ bool FolderResolver::KnownTaken(const FolderRef& folder, std::string_view name) 
 }
 
 std::optional<NameIndex> FolderResolver::Scan(FolderRef& folder, bool stopWhenBig, int& code,
-                                           std::string_view arrived) {
+                                              std::string_view arrived) {
   UniqueFd dir = std::move(folder.dir_);
   // The look after a move into the folder scanned moments ago reads that folder again.
   bool again = false;

@@ -80,7 +80,7 @@ class FolderResolver {
   Status Step(FolderRef& parent, const std::string& component, std::string& spelled);
 
   FolderWatches& watches_;
-  uint64_t operation_ = 0;                             // the files service's operation under way
+  uint64_t operation_ = 0;                           // the files service's operation under way
   std::unordered_map<std::string, int> asked_;       // scans of folders not kept, by path
   std::unordered_map<std::string, bool> caseBlind_;  // MatchesCaseItself, by the component
   std::string caseKey_;                              // its key, kept for its room

@@ -234,8 +234,8 @@ std::shared_ptr<KeptFolder> FolderWatches::KeptBase(int base) {
 }
 
 std::shared_ptr<KeptFolder> FolderWatches::KeepUnwatched(int base,
-                                                              std::span<const std::string> path,
-                                                              const std::string& prefix) {
+                                                         std::span<const std::string> path,
+                                                         const std::string& prefix) {
   Path kept;
   kept.folder = std::make_shared<KeptFolder>();
   kept.folder->kept = true;
@@ -248,7 +248,7 @@ std::shared_ptr<KeptFolder> FolderWatches::KeepUnwatched(int base,
 }
 
 std::shared_ptr<KeptFolder> FolderWatches::Keep(int base, std::span<const std::string> path,
-                                                     const std::string& prefix) {
+                                                const std::string& prefix) {
   if (path.empty()) return KeptBase(base);
   std::string key = KeyOf(base, path);
   if (auto it = paths_.find(key); it != paths_.end()) {
@@ -257,7 +257,8 @@ std::shared_ptr<KeptFolder> FolderWatches::Keep(int base, std::span<const std::s
   }
   if (!StartWatching()) return KeepUnwatched(base, path, prefix);
   // The folders on the way are watched first, so that no change to them can slip in between.
-  std::shared_ptr<KeptFolder> parent = Keep(base, path.first(path.size() - 1), ParentPrefix(prefix));
+  std::shared_ptr<KeptFolder> parent =
+      Keep(base, path.first(path.size() - 1), ParentPrefix(prefix));
   if (!parent || parent->wd < 0) return KeepUnwatched(base, path, prefix);
   int wd = Watch(base, prefix);
   if (wd < 0) return KeepUnwatched(base, path, prefix);  // the kernel refused the watch

@@ -1,58 +1,46 @@
 #include "services/files/host_errors.h"
 
-#include <cerrno>
-
 #include "services/error_codes.h"
 
 namespace drospikr {
 
-int CodeForErrno(FileOp op, int error) {
-  switch (error) {
-    case ENOENT:
+int CodeFor(FileOp op, FailureKind kind) {
+  switch (kind) {
+    case FailureKind::kMissing:
       return op == FileOp::kOpen || op == FileOp::kRename ? kFileNotFound : kPathNotFound;
-    case ENOTDIR:
-    case ELOOP:
+    case FailureKind::kPathMissing:
       return kPathNotFound;
-    case EISDIR:
-    case EACCES:
-    case EPERM:
+    case FailureKind::kRefused:
       return kPathFileAccessError;
-    case EBUSY:
-    case ETXTBSY:
-    case EROFS:
+    case FailureKind::kHeld:
       return kPermissionDenied;
-    // Another program's lease or lock: the name is there, and held.
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
+    case FailureKind::kHeldForNow:
       if (op == FileOp::kOpen) return kPermissionDenied;
       break;
-    // A socket or a device under the name: refused as a folder is.
-    case ENXIO:
-    case ENODEV:
-    case EOPNOTSUPP:
+    case FailureKind::kNotAFile:
+      // Refused as a folder is.
       if (op == FileOp::kOpen) return kPathFileAccessError;
       break;
-    case EEXIST:
-    case ENOTEMPTY:
+    case FailureKind::kNotReady:
+      return kDiskNotReady;
+    case FailureKind::kExists:
       if (op == FileOp::kRename) return kFileAlreadyExists;
       if (op == FileOp::kMakeDirectory) return kPathFileAccessError;
       break;
-    case EXDEV:
+    case FailureKind::kOtherDevice:
       return kRenameAcrossDisks;
-    case ENOSPC:
-    case EDQUOT:
+    case FailureKind::kFull:
       if (op == FileOp::kMakeDirectory) return kDiskFull;
       break;
-    case EIO:
+    case FailureKind::kIoError:
       return kDeviceIoError;
     // A call that could not look has not found a name free.
-    case EMFILE:
-    case ENFILE:
+    case FailureKind::kTooManyFiles:
       return kTooManyFiles;
-    case ENOMEM:
+    case FailureKind::kNoMemory:
       return kOutOfMemory;
+    case FailureKind::kOther:
+      break;
   }
   switch (op) {
     case FileOp::kOpen:

@@ -54,7 +54,8 @@ bool MoveCheck::TakenBeside(FolderRef& folder, std::string_view name, int& code)
     keep = !names;  // big
   }
   if (keep) {
-    if (std::shared_ptr<KeptFolder> kept = watches_.Keep(folder.base_, folder.parts_, folder.prefix_)) {
+    if (std::shared_ptr<KeptFolder> kept =
+            watches_.Keep(folder.base_, folder.parts_, folder.prefix_)) {
       folder.folder_ = kept;
       kept->names = resolver_.Scan(folder, false, code);
       if (code || !kept->names) return false;

@@ -47,7 +47,7 @@ class MoveCheck {
   FolderWatches& watches_;
   FolderResolver& resolver_;
   std::unordered_map<std::string, int> arrivals_;  // TakenBeside's, by path
-  uint64_t readAt_ = 0;  // the operation whose look after a move took every report; 0: none
+  uint64_t readAt_ = 0;   // the operation whose look after a move took every report; 0: none
   std::string askedKey_;  // KnownMissing's key, kept for its room
 };
 

@@ -1,0 +1,50 @@
+#include <cerrno>
+
+#include "services/files/host_errors.h"
+
+namespace drospikr {
+
+FailureKind KindOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return FailureKind::kMissing;
+    case ENOTDIR:
+    case ELOOP:
+      return FailureKind::kPathMissing;
+    case EISDIR:
+    case EACCES:
+    case EPERM:
+      return FailureKind::kRefused;
+    case EBUSY:
+    case ETXTBSY:
+    case EROFS:
+      return FailureKind::kHeld;
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+      return FailureKind::kHeldForNow;
+    case ENXIO:
+    case ENODEV:
+    case EOPNOTSUPP:
+      return FailureKind::kNotAFile;
+    case EEXIST:
+    case ENOTEMPTY:
+      return FailureKind::kExists;
+    case EXDEV:
+      return FailureKind::kOtherDevice;
+    case ENOSPC:
+    case EDQUOT:
+      return FailureKind::kFull;
+    case EIO:
+      return FailureKind::kIoError;
+    case EMFILE:
+    case ENFILE:
+      return FailureKind::kTooManyFiles;
+    case ENOMEM:
+      return FailureKind::kNoMemory;
+  }
+  return FailureKind::kOther;
+}
+
+}  // namespace drospikr
