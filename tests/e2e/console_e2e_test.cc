@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
 #include "temp_folder.h"
 
@@ -18,7 +18,7 @@ namespace {
 TEST(Console, ResizeDrawsTheWholeScreenAgain) {
   TempFolder t;
   Batch(t);
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
   WipeEmulator(s.emulator());
   ASSERT_EQ(Trimmed(s.Row(3)), "");
@@ -38,7 +38,7 @@ TEST(Console, TheScreenIsBroughtUpToDateWhileALongBatchRuns) {
   TempFolder t;
   for (int i = 1; i <= 999; ++i) t.File(ShotName(i));
   t.Folder("pics/001");
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   std::set<std::string> seen;
   ASSERT_TRUE(s.WaitUntil(
       [&] {
@@ -62,7 +62,7 @@ TEST(Console, TerminalsOfOtherSizesShowTheScreenInTheirTopLeftCorner) {
     SessionOptions options = OptionsFor(t.path());
     options.rows = c.rows;
     options.columns = c.columns;
-    TerminalSession s(options);
+    EmulatedTerminal s(options);
     ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << c.rows;
     ASSERT_TRUE(s.WaitForText(23, kCredit)) << c.rows;  // an update may come in pieces
     // Nothing scrolled: the helpers line is still on row 1, the banner on row 3.
@@ -83,7 +83,7 @@ TEST(Console, StandardOutputInAFileTakesTheTextsAsPlainLines) {
   t.Folder("pics/001");
   SessionOptions options = OptionsFor(t.path());
   options.stdoutFile = t / "out.txt";
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   // The summary still waits for a key from the terminal.
   EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 500));
   s.Send("x");

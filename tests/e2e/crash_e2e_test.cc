@@ -13,7 +13,7 @@
 #include <random>
 #include <set>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 
 namespace drospikr::e2e {
 

@@ -20,8 +20,8 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/emulated_terminal.h"
 #include "e2e/stopped_move.h"
-#include "e2e/terminal_session.h"
 #include "e2e/texts.h"
 #include "temp_folder.h"
 
@@ -186,7 +186,7 @@ TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
   for (const Scenario& c : kScenarios) {
     TempFolder t;
     c.fixture(t);
-    TerminalSession s(OptionsFor(t.path()));
+    EmulatedTerminal s(OptionsFor(t.path()));
     ASSERT_TRUE(s.WaitUntil([&] {
       return AnyRowHas(s, kSummaryPrompt) || AnyRowHas(s, kFinalPrompt);
     })) << f.name
@@ -267,7 +267,7 @@ TEST(PortableBuild, MakesNoneOfTheLinuxOnlyCalls) {
   SessionOptions options = OptionsFor(t.path());
   std::string trace = logs / "trace";
   options.wrapper = {"strace", "-f", "-o", trace};
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << Trimmed(s.Row(1));
   EXPECT_EQ(Trimmed(s.Row(16)), "Moved 2 files.");
   s.Send("x");

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
 #include "e2e/wine.h"
 #include "temp_folder.h"
@@ -34,7 +34,7 @@ struct Scenario {
   std::vector<RowCheck> rows;
   std::vector<std::string> present;  // files and folders there afterwards
   std::vector<std::string> absent;   // and not there
-  std::function<void(const TerminalSession&, const TempFolder&)> more = nullptr;
+  std::function<void(const EmulatedTerminal&, const TempFolder&)> more = nullptr;
 };
 
 // Names the scenario in test output.
@@ -68,7 +68,7 @@ void RunScenario(const Scenario& sc) {
   sc.fixture(t);
   SessionOptions options = OptionsFor(t.path());
   options.typedAhead = sc.typedAhead;
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
 
   if (sc.end == End::kSummary) {
     ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt, 60000));
@@ -127,7 +127,7 @@ const Scenario kScenarios[] = {
       {19, kSummaryPrompt, 10}},
      {"pics/001/shot001.bmp", "pics/001/shot002.bmp"},
      {"shot001.bmp", "shot002.bmp"},
-     [](const TerminalSession& s, const TempFolder& t) {
+     [](const EmulatedTerminal& s, const TempFolder& t) {
        EXPECT_EQ(s.Foreground(12, 70), 9);  // ".. Done" in light blue
        EXPECT_EQ(t.Read("pics/001/shot002.bmp"), "picture 2");
      }},
@@ -211,7 +211,7 @@ const Scenario kScenarios[] = {
      {{12, std::string(kWait) + "..", 15}},
      Moved(1, 10, 1),
      {},
-     [](const TerminalSession& s, const TempFolder&) {
+     [](const EmulatedTerminal& s, const TempFolder&) {
        EXPECT_EQ(s.Foreground(12, 70), 15);
        EXPECT_EQ(s.Foreground(12, 71), 15);
      }},
@@ -240,7 +240,7 @@ const Scenario kScenarios[] = {
       {18, kMilestone2, 0}},
      {"pics/006/shot001.bmp"},
      {"shot001.bmp"},
-     [](const TerminalSession&, const TempFolder& t) {
+     [](const EmulatedTerminal&, const TempFolder& t) {
        EXPECT_EQ(t.Read("pics/001/shot001.bmp"), "older picture");
        EXPECT_EQ(t.Read("pics/006/shot001.bmp"), "picture 1");
      }},
@@ -258,7 +258,7 @@ const Scenario kScenarios[] = {
       {19, "", -1}},
      {"shot001.bmp", "shot002.bmp"},
      {"pics/006"},
-     [](const TerminalSession& s, const TempFolder&) { EXPECT_EQ(s.Foreground(12, 70), 9); }},
+     [](const EmulatedTerminal& s, const TempFolder&) { EXPECT_EQ(s.Foreground(12, 70), 9); }},
     {"a key pressed during moves does not end the summary's wait",
      [](const TempFolder& t) {
        Shots(t, 1, 3);
@@ -338,7 +338,7 @@ const Scenario kScenarios[] = {
       {17, "I'm amazed that you have used this program as long as you have. :-Dd.", 4}},
      Moved(1, 999, 999),
      {},
-     [](const TerminalSession& s, const TempFolder&) {
+     [](const EmulatedTerminal& s, const TempFolder&) {
        EXPECT_EQ(s.Foreground(13, 50), 11);
        EXPECT_EQ(s.Foreground(13, 51), 4);
        EXPECT_EQ(s.Foreground(17, 67), 4);
@@ -359,7 +359,7 @@ const Scenario kScenarios[] = {
      {{1, "[Programming helpers: 76 , 0 , 9 ,pics\\999\\shot001.bmp]", 15}},
      {"pics/999/shot999.bmp", "pics/001/shot998.bmp"},
      {"shot999.bmp"},
-     [](const TerminalSession& s, const TempFolder&) {
+     [](const EmulatedTerminal& s, const TempFolder&) {
        EXPECT_TRUE(AnyRowStartsWith(s, Report("Path/File access error")));
      }},
 };
@@ -396,7 +396,7 @@ TEST(FilingWithRedirectedInput, ABytePressedDuringTheWalkHaltsAndTheEndOfInputEn
     SessionOptions options = OptionsFor(t.path());
     options.stdinFile = t / "input";
     options.stderrFile = logs / "err";
-    TerminalSession s(options);
+    EmulatedTerminal s(options);
     EXPECT_EQ(s.WaitForExit(), 0) << c.what;
     EXPECT_EQ(Trimmed(s.Row(13)), c.row13) << c.what;
     EXPECT_EQ(Trimmed(s.Row(16)), "") << c.what;  // no summary

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/emulated_terminal.h"
 #include "e2e/stopped_move.h"
-#include "e2e/terminal_session.h"
 #include "e2e/texts.h"
 #include "temp_folder.h"
 
@@ -26,7 +26,7 @@ void ExpectAStoppedMoveFinishedByTheNextRun(const StoppedMove& move, const std::
       options.wrapper.push_back("-e");
       options.wrapper.push_back(fault);
     }
-    TerminalSession killed(options);
+    EmulatedTerminal killed(options);
     EXPECT_NE(killed.WaitForExit(20000), 0);
   }
   struct stat left;
@@ -40,7 +40,7 @@ void ExpectAStoppedMoveFinishedByTheNextRun(const StoppedMove& move, const std::
   }
   ASSERT_TRUE(t.Exists("shot001.bmp"));
 
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
   EXPECT_EQ(Trimmed(s.Row(16)), "Moved 3 files.");
   s.Send("k");
@@ -74,7 +74,7 @@ TEST(Interrupted, ASocketUnderAScreenshotsNameIsNoEndOfTheBatch) {
   t.Folder("pics/001");
   ASSERT_TRUE(t.Socket("shot002.bmp"));
 
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt); }));
   EXPECT_EQ(Trimmed(s.Row(1)), "[Programming helpers: 75 , 0 , 14 ,pics\\001\\shot002.bmp]");
   EXPECT_TRUE(AnyRowStartsWith(s, "Path/File access error in line"));

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
 #include "temp_folder.h"
 
@@ -31,7 +31,7 @@ TEST(Limits, FewOpenFilesEndTheRunAsWithoutTheLimit) {
   t.Folder(PicsFolder(31));
   SessionOptions options = OptionsFor(t.path());
   options.openFilesLimit = 24;
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt, 20000)) << Trimmed(s.Row(1));
   EXPECT_EQ(Trimmed(s.Row(13)), "The program couldn't find anymore bitmaps to copy.");
   EXPECT_EQ(Trimmed(s.Row(16)), "Moved 1 files.");
@@ -52,7 +52,7 @@ TEST(Limits, EveryWatchIsTakenAwayBeforeTheLastKeyAndNoProcessIsStarted) {
   SessionOptions options = OptionsFor(t.path());
   std::string trace = logs / "trace";
   options.wrapper = {"strace", "-f", "-o", trace};
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << Trimmed(s.Row(1));
   EXPECT_EQ(Trimmed(s.Row(16)), "Moved 12 files.");
   s.Send("x");
@@ -88,7 +88,7 @@ TEST(Limits, AnAllocationThatFailsEndsWithOneLineAndTheTerminalGivenBack) {
     SessionOptions options = OptionsFor(t.path());
     options.addressSpaceKb = kb;
     options.stderrFile = logs / "err";
-    TerminalSession s(options);
+    EmulatedTerminal s(options);
     s.WaitUntil([&] { return s.exited() || Trimmed(s.Row(19)) == kSummaryPrompt; });
     if (!s.exited()) s.Send("x");
     int status = s.WaitForExit();
@@ -148,7 +148,7 @@ TEST(Limits, AStartFolderDeeperThanPathMaxFilesAsAnyOther) {
     mkdirat(fd, "pics", 0755);
     mkdirat(fd, "pics/001", 0755);
     close(openat(fd, "shot001.bmp", O_CREAT | O_WRONLY, 0644));
-    TerminalSession s(OptionsFor(deep));
+    EmulatedTerminal s(OptionsFor(deep));
     ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << Trimmed(s.Row(1));
     EXPECT_EQ(Trimmed(s.Row(16)), "Moved 1 files.");
     s.Send("x");

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "e2e/detached.h"
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
 #include "e2e/wine.h"
 #include "temp_folder.h"
@@ -86,7 +86,7 @@ std::vector<std::string> Applied(const std::vector<std::string>& before,
 
 // Runs the program in the terminal to its end, a key given at whatever prompt it waits at.
 int RealRun(const TempFolder& t) {
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   s.WaitUntil(
       [&] { return s.exited() || AnyRowHas(s, kSummaryPrompt) || AnyRowHas(s, kFinalPrompt); },
       120000);
@@ -261,7 +261,7 @@ TEST(FolderOperand, TheRunIsTheOneStartedInThatFolder) {
   auto run = [](const TempFolder& t, std::vector<std::string> arguments) {
     SessionOptions options = OptionsFor(t.path());
     options.arguments = std::move(arguments);
-    TerminalSession s(options);
+    EmulatedTerminal s(options);
     EXPECT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt); }, 30000));
     Seen seen;
     for (int r = 1; r <= 25; ++r) seen.rows.push_back(Trimmed(s.Row(r)));

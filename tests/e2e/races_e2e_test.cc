@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
 #include "temp_folder.h"
 
@@ -62,7 +62,7 @@ TEST(Races, ASpellingMadeWhileItsRenameIsHeldSendsTheFileBack) {
     }
     DelayedRun run(c.held, "delay_enter=3000000:when=" + std::to_string(c.held));
     const TempFolder& t = run.t;
-    TerminalSession s(run.options);
+    EmulatedTerminal s(run.options);
     ASSERT_TRUE(s.WaitUntil([&] { return t.Exists("pics/001/" + ShotName(c.held - 1)); }))
         << c.what;
     // Once the rename is held, the probe of the held file's destination is past; made before
@@ -87,7 +87,7 @@ TEST(Races, AFolderMountedOverDuringAPauseIsSeenAtOnce) {
   if (geteuid() != 0) GTEST_SKIP() << "skipped: mounting needs root";
   DelayedRun run(300, "delay_exit=3000");  // every rename takes 3 ms more
   const TempFolder& t = run.t;
-  TerminalSession s(run.options);
+  EmulatedTerminal s(run.options);
   ASSERT_TRUE(s.WaitUntil([&] { return t.Exists("pics/001/shot050.bmp"); }));
   s.Send("\x13");  // a pause
   usleep(100 * 1000);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 
 namespace drospikr::e2e {
 namespace {
@@ -46,7 +46,7 @@ void AppendEscaped(std::string& out, char c) {
   }
 }
 
-std::string Svg(const TerminalSession& s) {
+std::string Svg(const EmulatedTerminal& s) {
   std::ostringstream svg;
   int width = kColumns * kCellWidth + 2 * kMargin, height = kRows * kCellHeight + 2 * kMargin;
   svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
@@ -85,14 +85,14 @@ std::string Svg(const TerminalSession& s) {
   return svg.str();
 }
 
-bool ShowsText(const TerminalSession& s, const char* text) {
+bool ShowsText(const EmulatedTerminal& s, const char* text) {
   for (int row = 1; row <= kRows; ++row) {
     if (s.Row(row).find(text) != std::string::npos) return true;
   }
   return false;
 }
 
-bool ShowsPrompt(const TerminalSession& s) {
+bool ShowsPrompt(const EmulatedTerminal& s) {
   return ShowsText(s, "Press Any Key") || ShowsText(s, "Hit any key to return to system");
 }
 
@@ -121,7 +121,7 @@ int Main(int argc, char** argv) {
   std::string typed = options.typedAhead;
   options = OptionsFor(operands[0]);
   options.typedAhead = typed;
-  TerminalSession session(options);
+  EmulatedTerminal session(options);
   auto settled = [&] { return session.exited() || ShowsPrompt(session); };
   if (!session.WaitUntil(settled, 60000)) {
     std::cerr << "drospikr_screen_svg: the run neither ended nor showed a prompt\n";

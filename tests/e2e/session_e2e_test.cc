@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
 #include "temp_folder.h"
 
@@ -35,7 +35,7 @@ TEST(JobControl, StoppedAndContinuedTheScreenComesBackAndTheTerminalIsRawAgain) 
     Batch(t);
     SessionOptions options = OptionsFor(t.path());
     options.asJob = true;
-    TerminalSession s(options);
+    EmulatedTerminal s(options);
     ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << c.what;
     s.Signal(c.stop);
     ASSERT_TRUE(s.WaitUntil([&] { return s.Stopped(); }, 5000)) << c.what;
@@ -65,7 +65,7 @@ TEST(JobControl, StoppedAndContinuedTheScreenComesBackAndTheTerminalIsRawAgain) 
 TEST(StalledTerminal, ASignalEndsTheRunWhileTheTerminalReadsNothing) {
   TempFolder t;
   Batch(t);
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
   // Each resize redraws the whole screen; nothing reads them, so the terminal fills up.
   for (int i = 0; i < 200; ++i) {
@@ -95,7 +95,7 @@ TEST(SignalWins, ASignalAtAPromptOrAClosedTerminalEndsWith128PlusItsNumber) {
     for (int round = 0; round < (c.signal ? 1 : 5); ++round) {
       TempFolder t;
       c.fixture(t);
-      TerminalSession s(OptionsFor(t.path()));
+      EmulatedTerminal s(OptionsFor(t.path()));
       if (!c.keys.empty()) {
         ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kSummaryPrompt); })) << c.what;
         s.Send(c.keys);
@@ -116,7 +116,7 @@ TEST(CursorQuery, ASignalDuringTheQueryIsAnsweredAtOnce) {
   Batch(t);
   SessionOptions options = OptionsFor(t.path());
   options.replyDelayMs = 5000;  // the terminal is slow to answer
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitUntil([&] { return s.ReplyHeld(); }, 5000));
   long sent = NowMs();
   s.Signal(SIGTERM);
@@ -147,7 +147,7 @@ TEST(SetUp, ASystemCallThatFailsAtStartIsAClearErrorWithTheTerminalUntouched) {
     options.wrapper = {"strace", "-o", "/dev/null", "-e", "inject=" + fault};
     options.stderrFile = logs / "err";
     options.shellLines = "$ drospikr\r\n";
-    TerminalSession s(options);
+    EmulatedTerminal s(options);
     EXPECT_EQ(s.WaitForExit(), 1) << c.call;
     EXPECT_EQ(logs.Read("err"), c.error) << c.call;
     EXPECT_EQ(Trimmed(s.Row(1)), "$ drospikr") << c.call;
@@ -177,7 +177,7 @@ TEST(DeadTerminal, AWriteThatFailsEndsTheRunWithALineAndStatusOne) {
     SessionOptions options = OptionsFor(t.path());
     options.wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e", c.fault};
     options.stderrFile = logs / "err";
-    TerminalSession s(options);
+    EmulatedTerminal s(options);
     EXPECT_EQ(s.WaitForExit(10000), 1) << c.what;
     int moved = 0;
     while (moved < 300 && t.Exists("pics/001/" + ShotName(moved + 1))) ++moved;
@@ -201,7 +201,7 @@ TEST(RedirectedInput, AQuietPipeIsNoKeyAndTheWalkGoesOn) {
   for (int i = 1; i <= 3; ++i) t.File(PicsFolder(i) + "/shot001.bmp");
   SessionOptions options = OptionsFor(t.path());
   options.stdinQuietPipe = true;
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt, 5000));
   EXPECT_EQ(Trimmed(s.Row(16)), "Moved 1 files.");
   EXPECT_TRUE(t.Exists("pics/004/shot001.bmp"));
@@ -218,7 +218,7 @@ TEST(RedirectedInput, ASignalIsSeenAtTheSummaryWithAQuietPipe) {
   t.File("pics/001/shot001.bmp");
   SessionOptions options = OptionsFor(t.path());
   options.stdinQuietPipe = true;
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt, 5000));
   s.Signal(SIGTERM);
   EXPECT_EQ(s.WaitForExit(1000), 128 + SIGTERM);
@@ -247,7 +247,7 @@ TEST(HostileInput, MalformedAndEndlessSequencesAreNoKeysAndEndNothing) {
   for (const Case& c : cases) {
     TempFolder t;
     Batch(t);
-    TerminalSession s(OptionsFor(t.path()));
+    EmulatedTerminal s(OptionsFor(t.path()));
     ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << c.what;
     long before = s.CpuTicks();
     s.Send(c.bytes);
@@ -268,7 +268,7 @@ TEST(HostileInput, AReplyToTheCursorQueryThatComesLateIsNoKey) {
   for (int i = 1; i <= 300; ++i) t.File(PicsFolder(i) + "/shot001.bmp");
   SessionOptions options = OptionsFor(t.path());
   options.replyDelayMs = 400;
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt, 20000));
   EXPECT_EQ(Trimmed(s.Row(16)), "Moved 1 files.");  // the walk was not halted
   EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 600));
@@ -281,7 +281,7 @@ TEST(HostileInput, AFakeCursorReportTypedAheadIsNoReplyAndEndsNothing) {
   Batch(t);
   SessionOptions options = OptionsFor(t.path());
   options.typedAhead = "\x1b[99999999999;1R";
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
   s.Send("x");
   EXPECT_EQ(s.WaitForExit(), 0);
@@ -290,7 +290,7 @@ TEST(HostileInput, AFakeCursorReportTypedAheadIsNoReplyAndEndsNothing) {
 TEST(Resize, AResizeWhileWaitingRedrawsWithoutSpinning) {
   TempFolder t;
   Batch(t);
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
   long before = s.CpuTicks();
   WipeEmulator(s.emulator());

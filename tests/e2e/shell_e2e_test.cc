@@ -10,7 +10,7 @@
 #include <functional>
 #include <sstream>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
 #include "e2e/wine.h"
 #include "temp_folder.h"
@@ -18,7 +18,7 @@
 namespace drospikr::e2e {
 namespace {
 
-std::string Screen(const TerminalSession& s, int rows) {
+std::string Screen(const EmulatedTerminal& s, int rows) {
   std::string text;
   for (int r = 1; r <= rows; ++r) text += Trimmed(s.Row(r)) + "\n";
   return text;
@@ -93,7 +93,7 @@ TEST(CommandLine, OptionLinesAreAnsweredOrRefusedWithTheirLinesTouchingNothing) 
   for (const Case& c : cases) {
     UntouchedRun run;
     run.options.arguments = c.arguments;
-    TerminalSession s(run.options);
+    EmulatedTerminal s(run.options);
     EXPECT_EQ(s.WaitForExit(), c.status) << c.arguments[0];
     EXPECT_EQ(run.t.Tree(), run.before) << c.arguments[0];
     std::string error = NativeLines(c.error);
@@ -119,7 +119,7 @@ TEST(CommandLine, AnAnswerThatCannotBeWrittenIsStatusOneWithAMessage) {
     UntouchedRun run;
     run.options.arguments = {option};
     run.options.stdoutFile = "/dev/full";
-    TerminalSession s(run.options);
+    EmulatedTerminal s(run.options);
     EXPECT_EQ(s.WaitForExit(), 1) << option;
     EXPECT_EQ(run.error(), "drospikr: cannot write to standard output: No space left on device\n")
         << option;
@@ -131,7 +131,7 @@ TEST(CommandLine, TheHelpFitsIn79Columns) {
   UntouchedRun run;
   run.options.arguments = {"--help"};
   run.options.stdoutFile = run.logs / "out";
-  TerminalSession s(run.options);
+  EmulatedTerminal s(run.options);
   EXPECT_EQ(s.WaitForExit(), 0);
   std::string help = run.logs.Read("out");
   EXPECT_NE(help.find("Ctrl+\\ stopped it"), std::string::npos) << help;
@@ -168,7 +168,7 @@ TEST(Refused, ATerminalTooSmallOrWithoutCursorAddressingTouchesNothing) {
     run.options.columns = c.columns;
     run.options.term = c.term;
     run.options.shellLines = "$ drospikr\r\n";
-    TerminalSession s(run.options);
+    EmulatedTerminal s(run.options);
     EXPECT_EQ(s.WaitForExit(), 2) << c.what;
     EXPECT_EQ(run.error(), c.error) << c.what;
     EXPECT_EQ(run.t.Tree(), run.before) << c.what;
@@ -183,7 +183,7 @@ TEST(Scrollback, WhatTheTerminalShowedIsScrolledIntoTheScrollbackBeforeTheFirstD
   SessionOptions options = OptionsFor(t.path());
   for (int i = 1; i <= 40; ++i) options.shellLines += std::to_string(i) + "\r\n";
   options.shellLines += "$ drospikr";
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
   // The shell's 40 lines and its command line, in order, none lost and none left on screen.
   std::vector<std::string> expected;
@@ -258,7 +258,7 @@ TEST(EndCursor, TheShellsPromptAndNextOutputStartOnACleanLineBelowTheScreen) {
   for (const Case& c : cases) {
     TempFolder t;
     c.fixture(t);
-    TerminalSession s(OptionsFor(t.path()));
+    EmulatedTerminal s(OptionsFor(t.path()));
     ASSERT_TRUE(s.WaitUntil(
         [&] {
           std::string all = Screen(s, 25);
@@ -296,7 +296,7 @@ TEST(LargerTerminal, OldTextBesideAndBelowTheScreenIsClearedAndAResizeLeavesNoth
   options.columns = 132;
   for (int r = 1; r <= 49; ++r) options.shellLines += std::string(132, 'o');
   options.shellLines += "$ drospikr";
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
   EXPECT_EQ(Trimmed(s.Row(3)), kBanner);
   for (int r = 1; r <= 50; ++r) {
@@ -324,7 +324,7 @@ TEST(TypedAhead, ABreakBeforeAnythingIsDrawnIsWrittenAmongTheShellsLinesWithTheC
   SessionOptions options = OptionsFor(t.path());
   options.typedAhead = "\x1c";
   options.shellLines = "one\r\ntwo\r\n$ drospikr\r\n";
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(5, kFinalPrompt));
   EXPECT_EQ(Screen(s, 6), "one\ntwo\n$ drospikr\n*Break*\n" + std::string(kFinalPrompt) + "\n\n");
   EXPECT_TRUE(s.cursorVisible());  // no screen operation ever happened
@@ -356,7 +356,7 @@ TEST(TypedAhead, APauseHoldsBeforeAnythingIsDrawnAndTheKeyEndingItIsNotSeenByThe
     SessionOptions options = OptionsFor(t.path());
     options.typedAhead = "\x13";
     options.shellLines = "one\r\n$ drospikr\r\n";
-    TerminalSession s(options);
+    EmulatedTerminal s(options);
     EXPECT_FALSE(s.WaitUntil([&] { return Trimmed(s.Row(3)) != ""; }, 400)) << c.what;
     EXPECT_EQ(Screen(s, 3), "one\n$ drospikr\n\n") << c.what;  // held: nothing drawn
     EXPECT_TRUE(s.cursorVisible()) << c.what;

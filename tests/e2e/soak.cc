@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
@@ -267,7 +267,7 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
                 disturbed ? ("first run: " + what).c_str() : "second run, undisturbed");
   }
 
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   long start = NowMs(), lastPoke = start;
   bool killed = false;
   while (!s.exited()) {

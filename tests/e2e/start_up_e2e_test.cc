@@ -1,7 +1,7 @@
 // The instruction screen on a real terminal emulator, and the terminal given back afterwards.
 #include <gtest/gtest.h>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
 #include "e2e/wine.h"
 #include "temp_folder.h"
@@ -19,7 +19,7 @@ const auto& kInstructions = kInstructionScreen;
 TEST(StartUpOnATerminal, InstructionsAtTheirPlacesAndColoursThenTheTerminalAsItWas) {
   TempFolder t;
   t.Folder("pics/001");
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue."));
   // One update may reach the emulator in pieces: the rows below the prompt come last.
   ASSERT_TRUE(s.WaitForText(23, kCredit));

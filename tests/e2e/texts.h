@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
@@ -59,7 +59,7 @@ inline std::string NativeLines(std::string_view text) {
 }
 
 // Whether `text` stands anywhere on the emulator's screen.
-inline bool AnyRowHas(const TerminalSession& s, std::string_view text) {
+inline bool AnyRowHas(const EmulatedTerminal& s, std::string_view text) {
   for (int r = 1; r <= 25; ++r) {
     if (s.Row(r).find(text) != std::string::npos) return true;
   }
@@ -67,7 +67,7 @@ inline bool AnyRowHas(const TerminalSession& s, std::string_view text) {
 }
 
 // Whether a row of the emulator's screen starts with `text`.
-inline bool AnyRowStartsWith(const TerminalSession& s, std::string_view text) {
+inline bool AnyRowStartsWith(const EmulatedTerminal& s, std::string_view text) {
   for (int r = 1; r <= 25; ++r) {
     if (s.Row(r).starts_with(text)) return true;
   }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
 #include "temp_folder.h"
 
@@ -11,7 +11,7 @@ namespace drospikr::e2e {
 namespace {
 
 // The final prompt drops keys typed before it is ready: press one only once it waits.
-void AnswerPrompt(TerminalSession& s) {
+void AnswerPrompt(EmulatedTerminal& s) {
   EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300));
   s.Send("x");
 }
@@ -19,7 +19,7 @@ void AnswerPrompt(TerminalSession& s) {
 TEST(FatalReport, OnTheTerminalThePromptWaitsForAKeyAndTheStatusIsOne) {
   TempFolder t;
   t.File("shot001.bmp");  // and no pics folder
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(5, kFinalPrompt));
   // The report starts at column 1 of the row below the cursor, which the helpers line left on
   // row 2; its address has the fixed first group.
@@ -39,7 +39,7 @@ TEST(FatalReport, WithStandardOutputInAFileTheTextsGoThereAndNothingWaits) {
   t.File("shot001.bmp");
   SessionOptions options = OptionsFor(t.path());
   options.stdoutFile = t / "out.txt";
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   EXPECT_EQ(s.WaitForExit(), 1);
   std::string out = t.Read("out.txt");
   EXPECT_EQ(out.rfind("Visit Fernwik Corporation @ www.fernwik.example\r\n", 0), 0u) << out;
@@ -61,7 +61,7 @@ TEST(FatalReport, WithStandardInputFromAFileThereIsNoPromptEither) {
   t.File("input", "");
   SessionOptions options = OptionsFor(t.path());
   options.stdinFile = t / "input";
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   EXPECT_EQ(s.WaitForExit(), 1);
   EXPECT_EQ(s.Row(3).rfind("Path not found in line No line number", 0), 0u);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Row(r).find(kFinalPrompt), std::string::npos) << r;
@@ -71,7 +71,7 @@ TEST(FatalReport, WithStandardInputFromAFileThereIsNoPromptEither) {
 TEST(BreakStop, CtrlBackslashAtTheSummaryStopsTheRunAndPromptsForAKey) {
   TempFolder t;
   Batch(t);
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue."));
   s.Send("\x1c");
   // "*Break*" where the last output left the cursor, then the prompt on the next row.
@@ -87,7 +87,7 @@ TEST(BreakStop, ASignalAtTheSummaryStopsTheRunAtOnceWithItsStatus) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     TempFolder t;
     Batch(t);
-    TerminalSession s(OptionsFor(t.path()));
+    EmulatedTerminal s(OptionsFor(t.path()));
     ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue.")) << signal;
     s.Signal(signal);
     // Nobody at the keyboard asked for it: no prompt waits, and the shell sees the signal.
@@ -108,7 +108,7 @@ TEST(BreakStop, CtrlBackslashIsNoKeyForTheWalk) {
   t.File("pics/001/shot001.bmp");
   SessionOptions options = OptionsFor(t.path());
   options.typedAhead = "\x1c";
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(2, kFinalPrompt));
   EXPECT_EQ(Trimmed(s.Row(1)), "*Break*");
   AnswerPrompt(s);
@@ -135,7 +135,7 @@ TEST(Pause, CtrlSHoldsTheRunUntilAnotherKeyWhichIsUsedUp) {
     t.Folder("pics/002");
     SessionOptions options = OptionsFor(t.path());
     options.typedAhead = "\x13";
-    TerminalSession s(options);
+    EmulatedTerminal s(options);
     // Held before the first statement: nothing is drawn.
     EXPECT_FALSE(s.WaitUntil([&] { return Trimmed(s.Row(3)) != ""; }, 400)) << c.what;
     s.Send(c.release);
@@ -152,7 +152,7 @@ TEST(Pause, CtrlSHoldsTheRunUntilAnotherKeyWhichIsUsedUp) {
 TEST(Pause, CtrlSAtTheSummaryEndsTheWaitAndTheKeyAfterItEndsTheRun) {
   TempFolder t;
   Batch(t);
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue."));
   s.Send("\x13");
   EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300));  // held by the pause
@@ -166,7 +166,7 @@ TEST(Pause, ASignalDuringAPauseStopsTheRun) {
   Batch(t);
   SessionOptions options = OptionsFor(t.path());
   options.typedAhead = "\x13";
-  TerminalSession s(options);
+  EmulatedTerminal s(options);
   EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300));
   s.Signal(SIGTERM);
   EXPECT_EQ(s.WaitForExit(), 128 + SIGTERM);
@@ -178,7 +178,7 @@ TEST(Pause, ASignalDuringAPauseStopsTheRun) {
 TEST(DeadTerminal, AHangUpEndsTheRunInsteadOfWaitingForever) {
   TempFolder t;
   Batch(t);
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue."));
   s.HangUp();
   EXPECT_EQ(s.WaitForExit(), 128 + SIGHUP);  // the terminal's hang-up ended it

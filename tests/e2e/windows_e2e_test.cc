@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
 #include "e2e/wine.h"
 #include "temp_folder.h"
@@ -26,7 +26,7 @@ TEST(WindowsConsole, TheCtrlCEventStopsTheRunAsSigintDoesWithNoPrompt) {
   // Another program sends it: typed, Ctrl+C is an ordinary key.
   TempFolder t;
   Batch(t);
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
   s.SendControlEvent('c');
   EXPECT_EQ(s.WaitForExit(), 128 + 2);
@@ -42,7 +42,7 @@ TEST(WindowsConsole, AKeyWithoutACharacterEndsTheFinalPrompt) {
   // No pics folder: the fatal report, whose prompt takes one key from the queue.
   TempFolder t;
   t.File("shot001.bmp");
-  TerminalSession s(OptionsFor(t.path()));
+  EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt); }));
   EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300));
   s.Send("\x1bOP");  // F1: code 0 and scan code 59
@@ -69,7 +69,7 @@ TEST(WindowsConsole, KeysTypedAheadIntoTheConsoleAreTakenBeforeTheFirstStatement
     t.Folder("pics/002");
     SessionOptions options = OptionsFor(t.path());
     options.typedAhead = c.keys;
-    TerminalSession s(options);
+    EmulatedTerminal s(options);
     if (std::string(c.keys) == "\x1c") {
       ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt); })) << c.what;
       EXPECT_TRUE(AnyRowHas(s, "*Break*")) << c.what;

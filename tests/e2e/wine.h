@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 
 namespace drospikr::e2e {
 

@@ -2,8 +2,8 @@
 // (libvterm), the way a user's terminal would: the emulator's own replies, such as the cursor
 // position report, go back to the program. Tests send key bytes and read every cell's
 // character and colour, the cursor, the terminal's settings and the exit status.
-#ifndef DROSPIKR_TESTS_E2E_TERMINAL_SESSION_H_
-#define DROSPIKR_TESTS_E2E_TERMINAL_SESSION_H_
+#ifndef DROSPIKR_TESTS_E2E_EMULATED_TERMINAL_H_
+#define DROSPIKR_TESTS_E2E_EMULATED_TERMINAL_H_
 
 #include <sys/types.h>
 #include <termios.h>
@@ -55,12 +55,12 @@ inline SessionOptions OptionsFor(const std::string& folder) {
   return options;
 }
 
-class TerminalSession {
+class EmulatedTerminal {
  public:
-  explicit TerminalSession(const SessionOptions& options);
-  ~TerminalSession();
-  TerminalSession(const TerminalSession&) = delete;
-  TerminalSession& operator=(const TerminalSession&) = delete;
+  explicit EmulatedTerminal(const SessionOptions& options);
+  ~EmulatedTerminal();
+  EmulatedTerminal(const EmulatedTerminal&) = delete;
+  EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
   void Send(std::string_view bytes);
   void Signal(int signal);
@@ -111,6 +111,16 @@ class TerminalSession {
   VTerm* emulator() { return vt_; }
 
  private:
+  // The pseudo-terminal, set as a Windows console's pane under Wine, with the keys typed ahead
+  // waiting in it.
+  void OpenPane(const SessionOptions& options);
+  // The emulator the program's output goes to, with the shell's earlier lines.
+  void StartEmulator(const SessionOptions& options);
+  // The program started in the pane, in its folder, with its streams, limits and wrapper.
+  void Spawn(const SessionOptions& options);
+  // In the child: becomes the program (or the shell of its job). `quietIn`: the reading end
+  // of a quiet standard input, or -1; `jobReport`: where the job's shell tells its process.
+  [[noreturn]] void RunProgram(const SessionOptions& options, int quietIn, int jobReport);
   bool Pump(int timeoutMs);
   void Reap(bool wait);
   static int OnTermProp(int prop, void* value, void* user);
@@ -146,4 +156,4 @@ void WipeEmulator(VTerm* vt);
 
 }  // namespace drospikr::e2e
 
-#endif  // DROSPIKR_TESTS_E2E_TERMINAL_SESSION_H_
+#endif  // DROSPIKR_TESTS_E2E_EMULATED_TERMINAL_H_

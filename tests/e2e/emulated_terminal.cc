@@ -1,4 +1,4 @@
-#include "e2e/terminal_session.h"
+#include "e2e/emulated_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -66,11 +66,97 @@ SessionOptions UnderWineLauncher(SessionOptions options, const std::string& even
   return options;
 }
 
-TerminalSession::TerminalSession(const SessionOptions& given)
+namespace {
+
+// The shell of a job: puts the program in the foreground of the terminal `tty` in a process
+// group of its own, waits for it, tells `report` its process, and ends with its status.
+[[noreturn]] void RunAsShellJob(const char* path, char* const* argv, int tty, int report) {
+  signal(SIGTTOU, SIG_IGN);
+  signal(SIGHUP, SIG_IGN);
+  pid_t program = fork();
+  if (program == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(tty, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    execvp(path, argv);
+    _exit(127);
+  }
+  setpgid(program, program);
+  tcsetpgrp(tty, program);
+  if (write(report, &program, sizeof program) != sizeof program) _exit(125);
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+}  // namespace
+
+void EmulatedTerminal::RunProgram(const SessionOptions& options, int quietIn, int jobReport) {
+  setsid();
+  ioctl(slave_, TIOCSCTTY, 0);
+  int in = options.stdinQuietPipe      ? quietIn
+           : options.stdinFile.empty() ? slave_
+                                       : open(options.stdinFile.c_str(), O_RDONLY);
+  if (quietPipe_ >= 0) close(quietPipe_);
+  int out = options.stdoutFile.empty()
+                ? slave_
+                : open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = options.stderrFile.empty()
+                ? open("/dev/null", O_WRONLY)
+                : open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  close(master_);
+  // Step by step, so that a folder deeper than PATH_MAX can be reached too.
+  if (options.folder.size() < 1024) {
+    if (chdir(options.folder.c_str()) != 0) _exit(126);
+  } else {
+    if (chdir("/") != 0) _exit(126);
+    std::istringstream parts(options.folder);
+    for (std::string part; std::getline(parts, part, '/');) {
+      if (!part.empty() && chdir(part.c_str()) != 0) _exit(126);
+    }
+  }
+  if (options.openFilesLimit > 0) {
+    rlimit limit{static_cast<rlim_t>(options.openFilesLimit),
+                 static_cast<rlim_t>(options.openFilesLimit)};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+  }
+  if (options.addressSpaceKb > 0) {
+    rlimit limit{static_cast<rlim_t>(options.addressSpaceKb) * 1024,
+                 static_cast<rlim_t>(options.addressSpaceKb) * 1024};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+  }
+  if (options.term == "-") {
+    unsetenv("TERM");
+  } else {
+    setenv("TERM", options.term.c_str(), 1);
+  }
+  std::vector<char*> argv;
+  for (const std::string& w : options.wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(const_cast<char*>(options.wrapper.empty() ? "drospikr" : ProgramPath()));
+  for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const char* path = options.wrapper.empty() ? ProgramPath() : argv[0];
+  if (options.asJob) RunAsShellJob(path, argv.data(), slave_, jobReport);
+  execvp(path, argv.data());
+  _exit(127);
+}
+
+EmulatedTerminal::EmulatedTerminal(const SessionOptions& given)
     : replyDelayMs_(given.replyDelayMs), rows_(given.rows), columns_(given.columns) {
   events_ = "/tmp/drospikr-events-" + std::to_string(getpid()) + "-" +
             std::to_string(reinterpret_cast<uintptr_t>(this));
   const SessionOptions options = UnderWineLauncher(given, events_);
+  OpenPane(options);
+  StartEmulator(options);
+  Spawn(options);
+}
+
+void EmulatedTerminal::OpenPane(const SessionOptions& options) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
@@ -108,24 +194,28 @@ TerminalSession::TerminalSession(const SessionOptions& given)
     tcsetattr(slave_, TCSANOW, &before_);
     tcgetattr(slave_, &before_);
   }
+}
 
+void EmulatedTerminal::StartEmulator(const SessionOptions& options) {
   vt_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vt_, 1);
-  vterm_output_set_callback(vt_, &TerminalSession::OnOutput, this);
+  vterm_output_set_callback(vt_, &EmulatedTerminal::OnOutput, this);
   screen_ = vterm_obtain_screen(vt_);
   static VTermScreenCallbacks callbacks{};
   callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-    return TerminalSession::OnTermProp(prop, value, user);
+    return EmulatedTerminal::OnTermProp(prop, value, user);
   };
   callbacks.sb_pushline = [](int columns, const VTermScreenCell* cells, void* user) {
-    return TerminalSession::OnPushLine(columns, cells, user);
+    return EmulatedTerminal::OnPushLine(columns, cells, user);
   };
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
   if (!options.shellLines.empty()) {
     vterm_input_write(vt_, options.shellLines.data(), options.shellLines.size());
   }
+}
 
+void EmulatedTerminal::Spawn(const SessionOptions& options) {
   int pipeFds[2] = {-1, -1};
   if (options.stdinQuietPipe && pipe(pipeFds) != 0) throw std::runtime_error("pipe");
   quietPipe_ = pipeFds[1];
@@ -133,78 +223,7 @@ TerminalSession::TerminalSession(const SessionOptions& given)
   if (options.asJob && pipe(job) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
-  if (pid_ == 0) {
-    setsid();
-    ioctl(slave_, TIOCSCTTY, 0);
-    int in = options.stdinQuietPipe      ? pipeFds[0]
-             : options.stdinFile.empty() ? slave_
-                                         : open(options.stdinFile.c_str(), O_RDONLY);
-    if (quietPipe_ >= 0) close(quietPipe_);
-    int out = options.stdoutFile.empty()
-                  ? slave_
-                  : open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = options.stderrFile.empty()
-                  ? open("/dev/null", O_WRONLY)
-                  : open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    close(master_);
-    // Step by step, so that a folder deeper than PATH_MAX can be reached too.
-    if (options.folder.size() < 1024) {
-      if (chdir(options.folder.c_str()) != 0) _exit(126);
-    } else {
-      if (chdir("/") != 0) _exit(126);
-      std::istringstream parts(options.folder);
-      for (std::string part; std::getline(parts, part, '/');) {
-        if (!part.empty() && chdir(part.c_str()) != 0) _exit(126);
-      }
-    }
-    if (options.openFilesLimit > 0) {
-      rlimit limit{static_cast<rlim_t>(options.openFilesLimit),
-                   static_cast<rlim_t>(options.openFilesLimit)};
-      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
-    }
-    if (options.addressSpaceKb > 0) {
-      rlimit limit{static_cast<rlim_t>(options.addressSpaceKb) * 1024,
-                   static_cast<rlim_t>(options.addressSpaceKb) * 1024};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
-    }
-    if (options.term == "-") {
-      unsetenv("TERM");
-    } else {
-      setenv("TERM", options.term.c_str(), 1);
-    }
-    std::vector<char*> argv;
-    for (const std::string& w : options.wrapper) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(const_cast<char*>(options.wrapper.empty() ? "drospikr" : ProgramPath()));
-    for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const char* path = options.wrapper.empty() ? ProgramPath() : argv[0];
-    if (options.asJob) {
-      // The shell: puts the job in the foreground, waits for it and reports its status.
-      signal(SIGTTOU, SIG_IGN);
-      signal(SIGHUP, SIG_IGN);
-      pid_t program = fork();
-      if (program == 0) {
-        setpgid(0, 0);
-        tcsetpgrp(slave_, getpid());
-        signal(SIGTTOU, SIG_DFL);
-        signal(SIGHUP, SIG_DFL);
-        execvp(path, argv.data());
-        _exit(127);
-      }
-      setpgid(program, program);
-      tcsetpgrp(slave_, program);
-      if (write(job[1], &program, sizeof program) != sizeof program) _exit(125);
-      int status = 0;
-      while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
-      }
-      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    }
-    execvp(path, argv.data());
-    _exit(127);
-  }
+  if (pid_ == 0) RunProgram(options, pipeFds[0], job[1]);
   program_ = pid_;
   if (options.asJob) {
     close(job[1]);
@@ -215,7 +234,7 @@ TerminalSession::TerminalSession(const SessionOptions& given)
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
-bool TerminalSession::Stopped() const {
+bool EmulatedTerminal::Stopped() const {
   std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
   std::string line;
   std::getline(stat, line);
@@ -223,7 +242,7 @@ bool TerminalSession::Stopped() const {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
 }
 
-long TerminalSession::CpuTicks() const {
+long EmulatedTerminal::CpuTicks() const {
   std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
   std::string line;
   std::getline(stat, line);
@@ -238,7 +257,7 @@ long TerminalSession::CpuTicks() const {
   return ticks;
 }
 
-TerminalSession::~TerminalSession() {
+EmulatedTerminal::~EmulatedTerminal() {
   if (!exited_ && pid_ > 0) {
     if (program_ != pid_) kill(program_, SIGKILL);
     kill(pid_, SIGKILL);
@@ -251,8 +270,8 @@ TerminalSession::~TerminalSession() {
   std::remove(events_.c_str());
 }
 
-int TerminalSession::OnPushLine(int columns, const void* cells, void* user) {
-  auto* self = static_cast<TerminalSession*>(user);
+int EmulatedTerminal::OnPushLine(int columns, const void* cells, void* user) {
+  auto* self = static_cast<EmulatedTerminal*>(user);
   const auto* row = static_cast<const VTermScreenCell*>(cells);
   std::string text;
   for (int c = 0; c < columns; ++c) {
@@ -263,16 +282,16 @@ int TerminalSession::OnPushLine(int columns, const void* cells, void* user) {
   return 1;
 }
 
-int TerminalSession::OnTermProp(int prop, void* value, void* user) {
-  auto* self = static_cast<TerminalSession*>(user);
+int EmulatedTerminal::OnTermProp(int prop, void* value, void* user) {
+  auto* self = static_cast<EmulatedTerminal*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) {
     self->cursorVisible_ = static_cast<VTermValue*>(value)->boolean;
   }
   return 1;
 }
 
-void TerminalSession::OnOutput(const char* bytes, size_t length, void* user) {
-  auto* self = static_cast<TerminalSession*>(user);
+void EmulatedTerminal::OnOutput(const char* bytes, size_t length, void* user) {
+  auto* self = static_cast<EmulatedTerminal*>(user);
   if (self->replyDelayMs_ > 0) {
     if (self->heldReplies_.empty()) self->repliesDueMs_ = NowMs() + self->replyDelayMs_;
     self->heldReplies_.append(bytes, length);
@@ -283,13 +302,13 @@ void TerminalSession::OnOutput(const char* bytes, size_t length, void* user) {
   }
 }
 
-void TerminalSession::Send(std::string_view bytes) {
+void EmulatedTerminal::Send(std::string_view bytes) {
   if (write(master_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("send");
 }
 
-void TerminalSession::Signal(int signal) { kill(program_, signal); }
+void EmulatedTerminal::Signal(int signal) { kill(program_, signal); }
 
-void TerminalSession::Resize(int rows, int columns) {
+void EmulatedTerminal::Resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
   vterm_set_size(vt_, rows, columns);
@@ -299,30 +318,30 @@ void TerminalSession::Resize(int rows, int columns) {
   ioctl(master_, TIOCSWINSZ, &size);
 }
 
-int TerminalSession::WaitForExitWithoutReading(int timeoutMs) {
+int EmulatedTerminal::WaitForExitWithoutReading(int timeoutMs) {
   long deadline = NowMs() + timeoutMs;
   for (Reap(false); !exited_ && NowMs() < deadline; Reap(false)) usleep(2000);
   return exited_ ? status_ : -1;
 }
 
-void TerminalSession::SetSettings(const termios& settings) {
+void EmulatedTerminal::SetSettings(const termios& settings) {
   tcsetattr(slave_, TCSANOW, &settings);
 }
 
-void TerminalSession::SendControlEvent(char which) {
+void EmulatedTerminal::SendControlEvent(char which) {
   std::string writing = events_ + ".new";
   std::ofstream(writing) << which;
   std::rename(writing.c_str(), events_.c_str());
 }
 
-void TerminalSession::HangUp() {
+void EmulatedTerminal::HangUp() {
   close(master_);
   master_ = -1;
   close(slave_);
   slave_ = -1;
 }
 
-void TerminalSession::Reap(bool wait) {
+void EmulatedTerminal::Reap(bool wait) {
   if (exited_ || pid_ <= 0) return;
   int status;
   pid_t r = waitpid(pid_, &status, wait ? 0 : WNOHANG);
@@ -332,7 +351,7 @@ void TerminalSession::Reap(bool wait) {
   }
 }
 
-bool TerminalSession::Pump(int timeoutMs) {
+bool EmulatedTerminal::Pump(int timeoutMs) {
   if (master_ < 0) return false;
   if (!heldReplies_.empty() && NowMs() >= repliesDueMs_) {
     if (write(master_, heldReplies_.data(), heldReplies_.size()) < 0) {
@@ -353,7 +372,7 @@ bool TerminalSession::Pump(int timeoutMs) {
   return any;
 }
 
-bool TerminalSession::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+bool EmulatedTerminal::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   long deadline = NowMs() + timeoutMs;
   for (;;) {
     Pump(0);
@@ -369,11 +388,11 @@ bool TerminalSession::WaitUntil(const std::function<bool()>& done, int timeoutMs
   }
 }
 
-bool TerminalSession::WaitForText(int row, std::string_view text, int timeoutMs) {
+bool EmulatedTerminal::WaitForText(int row, std::string_view text, int timeoutMs) {
   return WaitUntil([&] { return Row(row).find(text) != std::string::npos; }, timeoutMs);
 }
 
-int TerminalSession::WaitForExit(int timeoutMs) {
+int EmulatedTerminal::WaitForExit(int timeoutMs) {
   if (!WaitUntil([this] { return exited_; }, timeoutMs)) {
     kill(pid_, SIGKILL);
     Reap(true);
@@ -384,50 +403,50 @@ int TerminalSession::WaitForExit(int timeoutMs) {
   return status_;
 }
 
-std::string TerminalSession::Row(int row) const {
+std::string EmulatedTerminal::Row(int row) const {
   std::string text;
   for (int c = 1; c <= columns_; ++c) text += CharAt(row, c);
   return text;
 }
 
-char TerminalSession::CharAt(int row, int column) const {
+char EmulatedTerminal::CharAt(int row, int column) const {
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   uint32_t ch = cell.chars[0];
   return ch == 0 ? ' ' : ch < 128 ? static_cast<char>(ch) : '?';
 }
 
-int TerminalSession::Foreground(int row, int column) const {
+int EmulatedTerminal::Foreground(int row, int column) const {
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   return PcColour(cell.fg, true);
 }
 
-int TerminalSession::Background(int row, int column) const {
+int EmulatedTerminal::Background(int row, int column) const {
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   return PcColour(cell.bg, false);
 }
 
-bool TerminalSession::Blinking(int row, int column) const {
+bool EmulatedTerminal::Blinking(int row, int column) const {
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   return cell.attrs.blink;
 }
 
-int TerminalSession::cursorRow() const {
+int EmulatedTerminal::cursorRow() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
   return pos.row + 1;
 }
 
-int TerminalSession::cursorColumn() const {
+int EmulatedTerminal::cursorColumn() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
   return pos.col + 1;
 }
 
-termios TerminalSession::SettingsNow() const {
+termios EmulatedTerminal::SettingsNow() const {
   termios now{};
   tcgetattr(slave_, &now);
   return now;
