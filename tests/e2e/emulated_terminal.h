@@ -48,6 +48,17 @@ struct SessionOptions {
   std::vector<std::string> wrapper;
 };
 
+// Runs the program under strace: each of `expressions` is one -e expression
+// ("inject=write:error=EIO:when=3", "trace=write"); what strace sees goes to `trace`; `follow`
+// follows the program's threads and children (-f).
+inline void RunUnderStrace(SessionOptions& options, const std::vector<std::string>& expressions,
+                           const std::string& trace = "/dev/null", bool follow = true) {
+  options.wrapper = {"strace"};
+  if (follow) options.wrapper.push_back("-f");
+  options.wrapper.insert(options.wrapper.end(), {"-o", trace});
+  for (const std::string& e : expressions) options.wrapper.insert(options.wrapper.end(), {"-e", e});
+}
+
 inline SessionOptions OptionsFor(const std::string& folder) {
   SessionOptions options;
   options.folder = folder;

@@ -266,7 +266,7 @@ TEST(PortableBuild, MakesNoneOfTheLinuxOnlyCalls) {
   t.File("PICS/001/shot002.bmp");
   SessionOptions options = OptionsFor(t.path());
   std::string trace = logs / "trace";
-  options.wrapper = {"strace", "-f", "-o", trace};
+  RunUnderStrace(options, {}, trace);
   EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << Trimmed(s.Row(1));
   EXPECT_EQ(Trimmed(s.Row(16)), "Moved 2 files.");

@@ -21,11 +21,7 @@ void ExpectAStoppedMoveFinishedByTheNextRun(const StoppedMove& move, const std::
   t.Folder("pics/001");
   {
     SessionOptions options = OptionsFor(t.path());
-    options.wrapper = {"strace", "-f", "-o", "/dev/null"};
-    for (const std::string& fault : move.faults) {
-      options.wrapper.push_back("-e");
-      options.wrapper.push_back(fault);
-    }
+    RunUnderStrace(options, move.faults);
     EmulatedTerminal killed(options);
     EXPECT_NE(killed.WaitForExit(20000), 0);
   }

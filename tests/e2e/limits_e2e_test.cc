@@ -51,7 +51,7 @@ TEST(Limits, EveryWatchIsTakenAwayBeforeTheLastKeyAndNoProcessIsStarted) {
   t.Folder("pics");
   SessionOptions options = OptionsFor(t.path());
   std::string trace = logs / "trace";
-  options.wrapper = {"strace", "-f", "-o", trace};
+  RunUnderStrace(options, {}, trace);
   EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << Trimmed(s.Row(1));
   EXPECT_EQ(Trimmed(s.Row(16)), "Moved 12 files.");

@@ -26,8 +26,8 @@ struct DelayedRun {
     for (int i = 1; i <= count; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
     t.Folder("pics/001");
     options = OptionsFor(t.path());
-    options.wrapper = {"strace", "-o", "/dev/null", "-e",
-                       std::string("inject=") + kRenameCall + ":" + delay};
+    RunUnderStrace(options, {std::string("inject=") + kRenameCall + ":" + delay}, "/dev/null",
+                   /*follow=*/false);
   }
 };
 

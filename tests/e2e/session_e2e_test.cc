@@ -144,7 +144,7 @@ TEST(SetUp, ASystemCallThatFailsAtStartIsAClearErrorWithTheTerminalUntouched) {
     std::string fault = std::string(c.call) +
                         ":error=" + (std::string(c.call) == "pipe2" ? "EMFILE" : "EINVAL") +
                         ":when=1";
-    options.wrapper = {"strace", "-o", "/dev/null", "-e", "inject=" + fault};
+    RunUnderStrace(options, {"inject=" + fault}, "/dev/null", /*follow=*/false);
     options.stderrFile = logs / "err";
     options.shellLines = "$ drospikr\r\n";
     EmulatedTerminal s(options);
@@ -175,7 +175,7 @@ TEST(DeadTerminal, AWriteThatFailsEndsTheRunWithALineAndStatusOne) {
     t.Folder("pics/001");
     for (int i = 1; i <= 300; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
     SessionOptions options = OptionsFor(t.path());
-    options.wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e", c.fault};
+    RunUnderStrace(options, {"trace=write", c.fault});
     options.stderrFile = logs / "err";
     EmulatedTerminal s(options);
     EXPECT_EQ(s.WaitForExit(10000), 1) << c.what;

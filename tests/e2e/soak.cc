@@ -220,10 +220,9 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
     mode = pick < 45 ? kKeys : pick < 75 ? kKill : kFault;
   }
   if (mode != kKeys) {
-    options.wrapper = {"strace", "-f", "-o", "/dev/null"};
+    std::vector<std::string> injected;
     auto inject = [&](const std::string& fault) {
-      options.wrapper.push_back("-e");
-      options.wrapper.push_back("inject=" + fault);
+      injected.push_back("inject=" + fault);
       what += ", " + fault;
     };
     if (mode == kKill) {
@@ -248,6 +247,7 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
              ":error=" + kErrors[Uniform(0, std::size(kErrors) - 1)] +
              ":when=" + std::to_string(Uniform(5, 40)));  // past the dynamic loader's calls
     }
+    RunUnderStrace(options, injected);
   }
   static const char* const kPresses[] = {"a", "\x1c", "\x13", "x", "\x03"};
   if (disturbed && Chance(0.1)) {
