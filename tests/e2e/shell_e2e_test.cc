@@ -317,59 +317,5 @@ TEST(LargerTerminal, OldTextBesideAndBelowTheScreenIsClearedAndAResizeLeavesNoth
   EXPECT_EQ(s.cursorRow(), 24);
 }
 
-TEST(TypedAhead, ABreakBeforeAnythingIsDrawnIsWrittenAmongTheShellsLinesWithTheCursorShown) {
-  TempFolder t;
-  t.File("shot001.bmp");
-  t.File("pics/001/shot001.bmp");
-  SessionOptions options = OptionsFor(t.path());
-  options.typedAhead = "\x1c";
-  options.shellLines = "one\r\ntwo\r\n$ drospikr\r\n";
-  EmulatedTerminal s(options);
-  ASSERT_TRUE(s.WaitForText(5, kFinalPrompt));
-  EXPECT_EQ(Screen(s, 6), "one\ntwo\n$ drospikr\n*Break*\n" + std::string(kFinalPrompt) + "\n\n");
-  EXPECT_TRUE(s.cursorVisible());  // no screen operation ever happened
-  EXPECT_EQ(s.cursorRow(), 5);
-  EXPECT_EQ(s.cursorColumn(), 32);
-  EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300));
-  s.Send("x");
-  EXPECT_EQ(s.WaitForExit(), 0);
-  EXPECT_TRUE(s.scrollback().empty());  // nothing was scrolled away
-  EXPECT_EQ(s.cursorRow(), 6);
-  EXPECT_EQ(s.cursorColumn(), 1);
-  EXPECT_TRUE(t.Exists("shot001.bmp"));
-  EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
-}
-
-TEST(TypedAhead, APauseHoldsBeforeAnythingIsDrawnAndTheKeyEndingItIsNotSeenByTheWalk) {
-  struct Case {
-    const char* what;
-    std::string release;
-  } cases[] = {
-      {"a letter ends the pause", "a"},
-      {"Ctrl+backslash during the pause only ends it", "\x1c"},
-  };
-  for (const Case& c : cases) {
-    TempFolder t;
-    t.File("shot001.bmp");
-    t.File("pics/001/shot001.bmp");  // a walk: the loop looks for a key on every pass
-    t.Folder("pics/002");
-    SessionOptions options = OptionsFor(t.path());
-    options.typedAhead = "\x13";
-    options.shellLines = "one\r\n$ drospikr\r\n";
-    EmulatedTerminal s(options);
-    EXPECT_FALSE(s.WaitUntil([&] { return Trimmed(s.Row(3)) != ""; }, 400)) << c.what;
-    EXPECT_EQ(Screen(s, 3), "one\n$ drospikr\n\n") << c.what;  // held: nothing drawn
-    EXPECT_TRUE(s.cursorVisible()) << c.what;
-    s.Send(c.release);
-    ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << c.what;
-    EXPECT_EQ(Trimmed(s.Row(16)), "Moved 1 files.") << c.what;  // not halted by that key
-    EXPECT_EQ(Trimmed(s.Row(20)), "") << c.what;                // and no break
-    EXPECT_EQ(s.scrollback(), (std::vector<std::string>{"one", "$ drospikr", ""})) << c.what;
-    s.Send("x");
-    EXPECT_EQ(s.WaitForExit(), 0) << c.what;
-    EXPECT_TRUE(t.Exists("pics/002/shot001.bmp")) << c.what;
-  }
-}
-
 }  // namespace
 }  // namespace drospikr::e2e

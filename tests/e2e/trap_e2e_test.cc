@@ -5,12 +5,20 @@
 
 #include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
+#include "e2e/wine.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
 namespace {
 
 // The final prompt drops keys typed before it is ready: press one only once it waits.
+// The first `rows` rows, each without trailing blanks and ended by a line feed.
+std::string Screen(const EmulatedTerminal& s, int rows) {
+  std::string text;
+  for (int r = 1; r <= rows; ++r) text += Trimmed(s.Row(r)) + "\n";
+  return text;
+}
+
 void AnswerPrompt(EmulatedTerminal& s) {
   EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300));
   s.Send("x");
@@ -100,52 +108,66 @@ TEST(BreakStop, ASignalAtTheSummaryStopsTheRunAtOnceWithItsStatus) {
   }
 }
 
-TEST(BreakStop, CtrlBackslashIsNoKeyForTheWalk) {
-  // Typed ahead, the break request is taken at the first statement: the walk never sees it as
-  // a key, so no "halted" message, and nothing is moved.
-  TempFolder t;
-  t.File("shot001.bmp");
-  t.File("pics/001/shot001.bmp");
-  SessionOptions options = OptionsFor(t.path());
-  options.typedAhead = "\x1c";
-  EmulatedTerminal s(options);
-  ASSERT_TRUE(s.WaitForText(2, kFinalPrompt));
-  EXPECT_EQ(Trimmed(s.Row(1)), "*Break*");
-  AnswerPrompt(s);
-  EXPECT_EQ(s.WaitForExit(), 0);
-  EXPECT_TRUE(t.Exists("shot001.bmp"));
-  for (int r = 3; r <= 25; ++r) EXPECT_EQ(Trimmed(s.Row(r)), "") << r;
-}
-
-TEST(Pause, CtrlSHoldsTheRunUntilAnotherKeyWhichIsUsedUp) {
+// A break or a pause typed before the start: the one table of them, for the terminal and the
+// Windows console alike (under Wine the harness writes the keys into the console's buffer).
+// The request is taken at the first statement, before anything is drawn or moved; a break is
+// no key for the walk, and the key that ends a pause is used up by it.
+TEST(TypedAhead, ABreakOrAPauseActsBeforeAnythingIsDrawn) {
   struct Case {
     const char* what;
-    std::string release;
+    const char* typed;    // before the start
+    const char* release;  // for a pause: what ends it
   } cases[] = {
-      {"a letter ends the pause", "a"},
-      {"Ctrl+backslash only ends the pause", "\x1c"},
-      {"a second Ctrl+S does nothing, a letter ends it",
+      {"a break", "\x1c", ""},
+      {"a pause a letter ends", "\x13", "a"},
+      {"a pause that Ctrl+backslash only ends", "\x13", "\x1c"},
+      {"a pause that a second Ctrl+S leaves, and a letter ends", "\x13",
        "\x13"
        "b"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempFolder t;
     t.File("shot001.bmp");
     t.File("pics/001/shot001.bmp");  // a walk: the loop looks for a key on every pass
     t.Folder("pics/002");
     SessionOptions options = OptionsFor(t.path());
-    options.typedAhead = "\x13";
+    options.typedAhead = c.typed;
+    options.shellLines = "one\r\ntwo\r\n$ drospikr\r\n";
     EmulatedTerminal s(options);
-    // Held before the first statement: nothing is drawn.
-    EXPECT_FALSE(s.WaitUntil([&] { return Trimmed(s.Row(3)) != ""; }, 400)) << c.what;
-    s.Send(c.release);
-    ASSERT_TRUE(s.WaitForText(19, "Press Any Key(tm) to continue.")) << c.what;
-    // The key that ended the pause did not reach the walk: it was not halted.
-    EXPECT_EQ(Trimmed(s.Row(16)), "Moved 1 files.") << c.what;
-    EXPECT_EQ(Trimmed(s.Row(20)), "") << c.what;  // and no break
-    s.Send("x");
-    EXPECT_EQ(s.WaitForExit(), 0) << c.what;
-    EXPECT_TRUE(t.Exists("pics/002/shot001.bmp")) << c.what;
+    if (std::string_view(c.typed) == "\x1c") {
+      // "*Break*" and the prompt among the shell's lines, with the cursor shown: no screen
+      // operation ever happened.
+      ASSERT_TRUE(s.WaitForText(5, kFinalPrompt));
+      EXPECT_EQ(Screen(s, 6),
+                "one\ntwo\n$ drospikr\n*Break*\n" + std::string(kFinalPrompt) + "\n\n");
+      EXPECT_TRUE(s.cursorVisible());
+      EXPECT_EQ(s.cursorRow(), 5);
+      EXPECT_EQ(s.cursorColumn(), 32);
+      EXPECT_FALSE(s.WaitUntil([&] { return s.exited(); }, 300));
+      s.Send("x");
+      EXPECT_EQ(s.WaitForExit(), 0);
+      EXPECT_TRUE(s.scrollback().empty());  // nothing was scrolled away
+      EXPECT_EQ(s.cursorRow(), 6);
+      EXPECT_EQ(s.cursorColumn(), 1);
+      EXPECT_TRUE(t.Exists("shot001.bmp"));  // nothing moved
+    } else {
+      // Held before the first statement: nothing drawn.
+      EXPECT_FALSE(s.WaitUntil([&] { return Trimmed(s.Row(4)) != ""; }, 400));
+      EXPECT_EQ(Screen(s, 4), "one\ntwo\n$ drospikr\n\n");
+      EXPECT_TRUE(s.cursorVisible());
+      s.Send(c.release);
+      ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
+      EXPECT_EQ(Trimmed(s.Row(16)), "Moved 1 files.");  // the key did not halt the walk
+      EXPECT_EQ(Trimmed(s.Row(20)), "");                // and was no break
+      if (CheckedHere(WineDifference::kShellLines)) {
+        EXPECT_EQ(s.scrollback(), (std::vector<std::string>{"one", "two", "$ drospikr", ""}));
+      }
+      s.Send("x");
+      EXPECT_EQ(s.WaitForExit(), 0);
+      EXPECT_TRUE(t.Exists("pics/002/shot001.bmp"));
+    }
+    EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
   }
 }
 
