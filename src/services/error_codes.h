@@ -11,30 +11,43 @@
 
 namespace drospikr {
 
+// The codes the services raise, by name: the one list of them.
+#define DROSPIKR_NAMED_ERROR_CODES(X) \
+  X(kReturnWithoutGosub, 3)           \
+  X(kIllegalFunctionCall, 5)          \
+  X(kOutOfMemory, 7)                  \
+  X(kResumeWithoutError, 20)          \
+  X(kDeviceFault, 25)                 \
+  X(kBadFileNameOrNumber, 52)         \
+  X(kFileNotFound, 53)                \
+  X(kFileAlreadyOpen, 55)             \
+  X(kDeviceIoError, 57)               \
+  X(kFileAlreadyExists, 58)           \
+  X(kDiskFull, 61)                    \
+  X(kBadFileName, 64)                 \
+  X(kTooManyFiles, 67)                \
+  X(kDeviceUnavailable, 68)           \
+  X(kPermissionDenied, 70)            \
+  X(kDiskNotReady, 71)                \
+  X(kDiskMediaError, 72)              \
+  X(kRenameAcrossDisks, 74)           \
+  X(kPathFileAccessError, 75)         \
+  X(kPathNotFound, 76)
+
 enum ErrorCode : int {
-  kReturnWithoutGosub = 3,
-  kIllegalFunctionCall = 5,
-  kOutOfMemory = 7,
-  kResumeWithoutError = 20,
-  kDeviceFault = 25,
-  kBadFileNameOrNumber = 52,
-  kFileNotFound = 53,
-  kFileAlreadyOpen = 55,
-  kDeviceIoError = 57,
-  kFileAlreadyExists = 58,
-  kDiskFull = 61,
-  kBadFileName = 64,
-  kTooManyFiles = 67,
-  kDeviceUnavailable = 68,
-  kPermissionDenied = 70,
-  kDiskNotReady = 71,
-  kDiskMediaError = 72,
-  kRenameAcrossDisks = 74,
-  kPathFileAccessError = 75,
-  kPathNotFound = 76,
+#define DROSPIKR_ERROR_CODE(name, value) name = value,
+  DROSPIKR_NAMED_ERROR_CODES(DROSPIKR_ERROR_CODE)
+#undef DROSPIKR_ERROR_CODE
   // The internal code of the trap layer, outside the range a handler can be given: the
   // return stack ran out. Its message is "Out of stack space".
   kOutOfStackSpace = 256,
+};
+
+// Every named code a service raises.
+inline constexpr ErrorCode kNamedErrorCodes[] = {
+#define DROSPIKR_ERROR_CODE(name, value) name,
+    DROSPIKR_NAMED_ERROR_CODES(DROSPIKR_ERROR_CODE)
+#undef DROSPIKR_ERROR_CODE
 };
 
 // True for the codes a handler can be given: 1 to 255.

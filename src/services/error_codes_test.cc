@@ -28,13 +28,9 @@ TEST(ErrorCodeTable, IsAscendingAndEndsWithUnprintable) {
 }
 
 TEST(ErrorCodeTable, EveryCodeTheServicesRaiseHasAMessageOfItsOwn) {
-  for (int code : {kReturnWithoutGosub, kIllegalFunctionCall, kResumeWithoutError,
-                   kDeviceFault,        kBadFileNameOrNumber, kFileNotFound,
-                   kFileAlreadyOpen,    kDeviceIoError,       kFileAlreadyExists,
-                   kDiskFull,           kBadFileName,         kDeviceUnavailable,
-                   kPermissionDenied,   kDiskNotReady,        kDiskMediaError,
-                   kRenameAcrossDisks,  kPathFileAccessError, kPathNotFound,
-                   kOutOfMemory,        kTooManyFiles}) {
+  ASSERT_GE(std::size(kNamedErrorCodes), 20u);
+  for (ErrorCode code : kNamedErrorCodes) {
+    EXPECT_TRUE(IsDeliverable(code)) << code;
     EXPECT_NE(MessageForCode(code), "Unprintable error") << code;
   }
 }

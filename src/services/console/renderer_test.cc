@@ -5,6 +5,23 @@
 namespace drospikr {
 namespace {
 
+// The terminal's sequences, by name.
+const std::string kHideCursor = "\x1b[?25l";
+const std::string kShowCursor = "\x1b[?25h";
+const std::string kResetColours = "\x1b[0m";
+const std::string kHome = "\x1b[H";
+const std::string kEraseLine = "\x1b[2K";
+const std::string kEraseBelow = "\x1b[J";
+const std::string kEraseDisplay = "\x1b[2J";
+std::string MoveTo(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+// The colours of a cell, from the reset on: the foreground's and the background's numbers.
+std::string Colours(int foreground, int background, bool blink = false) {
+  return "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background) +
+         (blink ? ";5m" : "m");
+}
+
 // Counts the cells an update draws: every printable byte outside escape sequences.
 int DrawnCells(const std::string& out) {
   int cells = 0;
@@ -33,13 +50,13 @@ TEST(Renderer, FirstUpdateDrawsWhatFitsThenOnlyChangedCells) {
   screen.ClearScreen();
   std::string first = Update(renderer, screen);
   EXPECT_EQ(DrawnCells(first), 25 * 80);
-  EXPECT_NE(first.find("\x1b[?25l"), std::string::npos);  // the cursor hidden once
+  EXPECT_NE(first.find(kHideCursor), std::string::npos);  // the cursor hidden once
 
   EXPECT_TRUE(screen.SetForeground(12).ok());
   EXPECT_TRUE(screen.Locate(13, 5).ok());
   screen.WriteItem("ab");
   // One move, one colour, two characters; nothing else is sent.
-  EXPECT_EQ(Update(renderer, screen), "\x1b[13;5H\x1b[0;91;40mab");
+  EXPECT_EQ(Update(renderer, screen), MoveTo(13, 5) + Colours(91, 40) + "ab");
   EXPECT_EQ(Update(renderer, screen), "");
   // A cell written again with the value it has is no change.
   EXPECT_TRUE(screen.Locate(13, 5).ok());
@@ -66,7 +83,7 @@ TEST(Renderer, ChangesAreDrawnRowByRowWhateverOrderTheyWereMadeIn) {
     EXPECT_EQ(DrawnCells(out), c.rows * 10) << c.what;
     std::string expected;
     for (int row = 1; row <= c.rows; ++row) {
-      expected += "\x1b[" + std::to_string(row) + ";11H0123456789";
+      expected += MoveTo(row, 11) + "0123456789";
     }
     EXPECT_EQ(out, expected) << c.what;
   }
@@ -79,22 +96,22 @@ TEST(Renderer, ASmallerTerminalGetsOnlyTheCellsThatFit) {
   screen.ClearScreen();
   std::string out = Update(renderer, screen);
   EXPECT_EQ(DrawnCells(out), 20 * 60);
-  EXPECT_EQ(out.find("\x1b[21;"), std::string::npos);
+  EXPECT_EQ(out.find(MoveTo(21, 1).substr(0, 5)), std::string::npos);  // no row past 20
   EXPECT_EQ(out.find(";61H"), std::string::npos);
 }
 
 TEST(Renderer, EveryColourFollowsThePcPaletteAndBlinkStartsAt16) {
   struct Case {
     int colour;
-    const char* sgr;
+    std::string sgr;
   } cases[] = {
-      {0, "\x1b[0;30;40m"},    {1, "\x1b[0;34;40m"},    {2, "\x1b[0;32;40m"},
-      {3, "\x1b[0;36;40m"},    {4, "\x1b[0;31;40m"},    {5, "\x1b[0;35;40m"},
-      {6, "\x1b[0;33;40m"},    {7, "\x1b[0;37;40m"},    {8, "\x1b[0;90;40m"},
-      {9, "\x1b[0;94;40m"},    {10, "\x1b[0;92;40m"},   {11, "\x1b[0;96;40m"},
-      {12, "\x1b[0;91;40m"},   {13, "\x1b[0;95;40m"},   {14, "\x1b[0;93;40m"},
-      {15, "\x1b[0;97;40m"},   {16, "\x1b[0;30;40;5m"}, {17, "\x1b[0;34;40;5m"},
-      {22, "\x1b[0;33;40;5m"}, {31, "\x1b[0;97;40;5m"},
+      {0, Colours(30, 40)},        {1, Colours(34, 40)},        {2, Colours(32, 40)},
+      {3, Colours(36, 40)},        {4, Colours(31, 40)},        {5, Colours(35, 40)},
+      {6, Colours(33, 40)},        {7, Colours(37, 40)},        {8, Colours(90, 40)},
+      {9, Colours(94, 40)},        {10, Colours(92, 40)},       {11, Colours(96, 40)},
+      {12, Colours(91, 40)},       {13, Colours(95, 40)},       {14, Colours(93, 40)},
+      {15, Colours(97, 40)},       {16, Colours(30, 40, true)}, {17, Colours(34, 40, true)},
+      {22, Colours(33, 40, true)}, {31, Colours(97, 40, true)},
   };
   for (const Case& c : cases) {
     Screen screen;
@@ -131,8 +148,8 @@ TEST(Renderer, RedrawClearsTheWholeDisplayThenDrawsEveryCell) {
   Update(renderer, screen);
   std::string out;
   renderer.Redraw(screen, out);
-  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2K\x1b[2;1H\x1b[J", 0), 0u);
-  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(out.rfind(kResetColours + kHome + kEraseLine + MoveTo(2, 1) + kEraseBelow, 0), 0u);
+  EXPECT_EQ(out.find(kEraseDisplay), std::string::npos);
   EXPECT_EQ(DrawnCells(out), 25 * 80);
 }
 
@@ -141,7 +158,7 @@ TEST(Renderer, ScrollOutFeedsLinesFromTheLastRow) {
   renderer.SetSize(30, 100);
   std::string out;
   renderer.ScrollOut(3, out);
-  EXPECT_EQ(out, "\x1b[30;1H\n\n\n");
+  EXPECT_EQ(out, MoveTo(30, 1) + "\n\n\n");
 }
 
 // Screens for the end row: text put on rows, then the cursor placed.
@@ -181,13 +198,13 @@ TEST(Renderer, LeaveShowsTheCursorOnACleanLineWithAttributesReset) {
   struct Case {
     int terminalRows;
     int textRow;
-    const char* out;
+    std::string out;
   } cases[] = {
-      {25, 19, "\x1b[0m\x1b[20;1H\x1b[J\x1b[?25h"},
+      {25, 19, kResetColours + MoveTo(20, 1) + kEraseBelow + kShowCursor},
       // One line feed from the last row: the new row comes in the colours just reset.
-      {25, 25, "\x1b[0m\x1b[25;1H\n\x1b[?25h"},
-      {24, 24, "\x1b[0m\x1b[24;1H\n\x1b[?25h"},
-      {50, 25, "\x1b[0m\x1b[26;1H\x1b[J\x1b[?25h"},
+      {25, 25, kResetColours + MoveTo(25, 1) + "\n" + kShowCursor},
+      {24, 24, kResetColours + MoveTo(24, 1) + "\n" + kShowCursor},
+      {50, 25, kResetColours + MoveTo(26, 1) + kEraseBelow + kShowCursor},
   };
   for (const Case& c : cases) {
     Screen screen;

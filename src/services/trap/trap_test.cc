@@ -43,6 +43,8 @@ class FakeHost : public TrapHost {
   bool console = true;
 
   int signal = 0;  // what EndingSignal reports
+  // Statements a run may take: a runaway loop fails here at once, not at the test's timeout.
+  int stepsLeft = 100000;
 
   // Always set: every statement check asks for the request.
   struct AlwaysSet : PendingWord {
@@ -50,6 +52,10 @@ class FakeHost : public TrapHost {
   } pending;
   const PendingWord& Pending() const override { return pending; }
   Request DrawOrStopThenTakeRequest() override {
+    if (--stepsLeft < 0) {
+      ADD_FAILURE() << "the program ran on past " << 100000 << " statements";
+      return {Request::kEnd, 0};
+    }
     if (requests.empty()) return {};
     Request r = requests.front();
     requests.pop_front();
