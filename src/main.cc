@@ -89,9 +89,6 @@ int main(int argc, char** argv) {
     TrapState trap;
     Filing filing{FilingState{}, *console, files, trap};
     Program program = BuildFilingProgram(filing);
-    // Watches taken away while the user is waited for are retired by the kernel meanwhile:
-    // neither the end nor the next move waits for that.
-    console->WhenWaitingForTheUser([&files] { files.ForgetFolders(); });
     ServicesHost host(*console, files);
     Runner runner(program, trap, host);
     int status = runner.Run(Point::StartUp);

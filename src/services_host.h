@@ -11,7 +11,12 @@ namespace drospikr {
 
 class ServicesHost : public TrapHost {
  public:
-  ServicesHost(Console& console, Files& files) : console_(console), files_(files) {}
+  // Watches taken away while the user is waited for (a key, the end of a pause) are retired
+  // by the kernel meanwhile: neither the end nor the next move waits for that.
+  ServicesHost(Console& console, Files& files) : console_(console), files_(files) {
+    console_.WhenWaitingForTheUser([&files] { files.ForgetFolders(); });
+  }
+  ~ServicesHost() override { console_.WhenWaitingForTheUser(nullptr); }
 
   const PendingWord& Pending() const override { return console_.requests(); }
   Request DrawOrStopThenTakeRequest() override { return console_.DrawOrStopThenTakeRequest(); }
