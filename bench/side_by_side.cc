@@ -8,6 +8,9 @@
 // the peak memory.
 //
 //   drospikr_side_by_side FLOOR CASE_BLIND_FLOOR DROSPIKR [RUNS]
+//
+// With INSTRUCTIONS=1 it counts instead the instructions of one run of DROSPIKR on each
+// workload (valgrind's callgrind), the dynamic loader's included.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -168,6 +171,27 @@ long Syscalls(const std::string& program, const Workload& w) {
   return calls;
 }
 
+// Instructions of one run of the whole process, counted by callgrind; -1 when it cannot be run.
+long Instructions(const std::string& program, const Workload& w) {
+  if (system("command -v valgrind >/dev/null 2>&1") != 0) return -1;
+  TempFolder t;
+  w.make(t);
+  TempFolder logs;
+  std::string log = logs / "callgrind";
+  Run({"/usr/bin/valgrind", "--tool=callgrind", "--log-file=" + log,
+       "--callgrind-out-file=" + (logs / "out"), program},
+      t.path());
+  std::ifstream in(log);
+  std::string line;
+  long instructions = -1;
+  while (std::getline(in, line)) {
+    if (size_t at = line.find("Collected : "); at != std::string::npos) {
+      instructions = std::stol(line.substr(at + 12));
+    }
+  }
+  return instructions;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -196,8 +220,6 @@ int main(int argc, char** argv) {
   long base[3];
   for (int p = 0; p < 3; ++p) base[p] = Syscalls(programs[p], kEmpty);
 
-  std::printf("%-11s %8s %8s %8s %7s %7s %12s %17s %21s\n", "workload", "bare ms", "cb ms", "d ms",
-              "cb/bare", "d/cb", "bytes/item", "syscalls cb / d", "peak KB cb / d");
   // WORKLOADS (names joined by commas) runs only those.
   std::vector<Workload> all;
   const char* only = getenv("WORKLOADS");
@@ -209,6 +231,15 @@ int main(int argc, char** argv) {
       return wanted.find(std::string(",") + w.name + ",") == std::string::npos;
     });
   }
+  // INSTRUCTIONS=1: the instructions of one run of drospikr on each workload, and nothing else.
+  if (getenv("INSTRUCTIONS")) {
+    for (const Workload& w : all) {
+      std::printf("%-11s %12ld instructions\n", w.name, Instructions(drospikr, w));
+    }
+    return 0;
+  }
+  std::printf("%-11s %8s %8s %8s %7s %7s %12s %17s %21s\n", "workload", "bare ms", "cb ms", "d ms",
+              "cb/bare", "d/cb", "bytes/item", "syscalls cb / d", "peak KB cb / d");
   for (const Workload& w : all) {
     std::vector<double> ms[3], cbOverBare, dOverCb;
     long bytes = 0, peakKb[3] = {};

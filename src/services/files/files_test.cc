@@ -533,18 +533,25 @@ TEST(Files, ChangesByOthersAreSeenWhateverTheFolderTimesSay) {
   EXPECT_EQ(files->folders().scans(), before_moves);
 }
 
+// The Unix files on `t` after `moves` screenshots (of `shots` there) went into pics/001: a
+// folder used that often is watched from then on.
+std::unique_ptr<UnixFiles> WatchedAfterMoves(const TempFolder& t, int shots, int moves) {
+  t.Folder("pics/001");
+  for (int i = 1; i <= shots; ++i) t.File(ShotName(i));
+  auto files = UnixFilesIn(t.path());
+  for (int i = 1; i <= moves; ++i) {
+    EXPECT_TRUE(files->RenameFile(ShotName(i), "pics\\001\\" + ShotName(i)).ok()) << i;
+  }
+  EXPECT_GE(files->folders().kept(), 1u);
+  return files;
+}
+
 TEST(Files, AWatchedFolderTakesInANameSomeoneElseMadeAndRemovedAgain) {
   if (!sys::UsesLinuxCalls()) {
     GTEST_SKIP() << "skipped: the portable build has no reports of others' changes";
   }
   TempFolder t;
-  t.Folder("pics/001");
-  for (int i = 1; i <= 11; ++i) t.File(ShotName(i));
-  auto files = UnixFilesIn(t.path());
-  for (int i = 1; i <= 10; ++i) {
-    ASSERT_TRUE(files->RenameFile(ShotName(i), "pics\\001\\" + ShotName(i)).ok()) << i;
-  }
-  ASSERT_GE(files->folders().kept(), 1u);  // watched from here on
+  auto files = WatchedAfterMoves(t, 11, 10);
   t.File("pics/001/SHOT011.BMP", "another program's");
   EXPECT_EQ(files->RenameFile("shot011.bmp", "pics\\001\\shot011.bmp").code(), 58);
   EXPECT_EQ(t.Read("shot011.bmp"), "BM");  // it went back
@@ -579,13 +586,7 @@ TEST(Files, OnlyTheTwoProbesAfterAMoveGoByAWatchedFolderNamesAlone) {
   } cases[] = {{0, 53}, {1, 53}, {2, 0}, {3, 0}};
   for (const Case& c : cases) {
     TempFolder t;
-    t.Folder("pics/001");
-    for (int i = 1; i <= 12; ++i) t.File(ShotName(i));
-    auto files = UnixFilesIn(t.path());
-    for (int i = 1; i <= 11; ++i) {
-      ASSERT_TRUE(files->RenameFile(ShotName(i), "pics\\001\\" + ShotName(i)).ok()) << i;
-    }
-    ASSERT_GE(files->folders().kept(), 1u);  // ten moves into a folder: watched
+    auto files = WatchedAfterMoves(t, 12, 11);
     t.File("pics/001/SHOT012.BMP", "another program's");
     for (int i = 0; i < c.between; ++i) {
       ASSERT_TRUE(files->OpenForInput("shot012.bmp", 1).ok());
@@ -607,12 +608,7 @@ TEST(Files, AWaitForTheUserBetweenAMoveAndTheNextProbeLeavesNothingAnsweredFromM
     GTEST_SKIP() << "skipped: the portable build has no reports of others' changes";
   }
   TempFolder t;
-  t.Folder("pics/001");
-  for (int i = 1; i <= 12; ++i) t.File(ShotName(i));
-  auto files = UnixFilesIn(t.path());
-  for (int i = 1; i <= 11; ++i) {
-    ASSERT_TRUE(files->RenameFile(ShotName(i), "pics\\001\\" + ShotName(i)).ok()) << i;
-  }
+  auto files = WatchedAfterMoves(t, 12, 11);
   files->ForgetFolders();  // what a wait for the user does
   t.File("pics/001/SHOT012.BMP", "another program's");
   EXPECT_TRUE(files->OpenForInput("pics\\001\\shot012.bmp", 2).ok());
