@@ -83,20 +83,21 @@ std::string EndLine(const RunEnd& end, bool planned) {
     bool one = end.leftMore == 0;
     line += planned ? " would not be moved: " : one ? " was not moved: " : " were not moved: ";
   }
-  std::string ends = planned ? "the run would end" : "the run ended";
+  auto onError = [&](int code) {
+    return std::string(planned ? "the run would end" : "the run ended") + " on error " +
+           std::to_string(code) + " (" + MessageForCode(code) + ") while filing " + end.at;
+  };
   if (end.signal) {
     line += "stopped by signal " + std::to_string(end.signal);
   } else if (end.fatalCode) {
-    line += ends + " on error " + std::to_string(end.fatalCode) + " (" +
-            MessageForCode(end.fatalCode) + ") while filing " + end.at;
+    line += onError(end.fatalCode);
   } else if (end.atCapacity) {
     line +=
         "pics is at capacity: no sub-folder up to " + Shown("pics\\999") + " is free for " + end.at;
   } else if (end.batchDone) {
     line += end.at + " is missing";
   } else {
-    line += ends + " on error " + std::to_string(end.errorCode) + " (" +
-            MessageForCode(end.errorCode) + ") while filing " + end.at;
+    line += onError(end.errorCode);
   }
   return line;
 }

@@ -11,6 +11,7 @@
 #define DROSPIKR_SERVICES_FILES_FILES_H_
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,16 @@
 #include "services/raised.h"
 
 namespace drospikr {
+
+// A step that changes the folder: what a plan records and a reporting run tells of.
+struct FileAction {
+  enum Kind { kMakeFolder, kMove };
+  Kind kind = kMove;
+  std::string from;  // kMove: the name moved (the program's name, "shot001.bmp")
+  std::string to;    // the folder made, or the name moved to ("pics\001\shot001.bmp")
+  bool operator==(const FileAction&) const = default;
+};
+using ActionSink = std::function<void(const FileAction&)>;
 
 class Files {
  public:

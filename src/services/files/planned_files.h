@@ -11,7 +11,6 @@
 #ifndef DROSPIKR_SERVICES_FILES_PLANNED_FILES_H_
 #define DROSPIKR_SERVICES_FILES_PLANNED_FILES_H_
 
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,16 +18,6 @@
 #include "services/files/files.h"
 
 namespace drospikr {
-
-// A step of a plan, or of a run that reports what it did.
-struct FileAction {
-  enum Kind { kMakeFolder, kMove };
-  Kind kind = kMove;
-  std::string from;  // kMove: the name moved (the program's name, "shot001.bmp")
-  std::string to;    // the folder made, or the name moved to ("pics\001\shot001.bmp")
-  bool operator==(const FileAction&) const = default;
-};
-using ActionSink = std::function<void(const FileAction&)>;
 
 class PlannedFiles : public Files {
  public:

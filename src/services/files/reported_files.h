@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "services/files/files.h"
-#include "services/files/planned_files.h"
 
 namespace drospikr {
 
