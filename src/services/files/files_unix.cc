@@ -263,26 +263,25 @@ Status UnixFiles::Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_vi
   // file may have left a second name of it, or its empty reservation.
   bool follows = probed_.known && probed_.key != name.key && SameWithoutCase(probed_.entry, entry);
   probed_.known = false;
-  if (name.seen || follows) {
+  if (name.seen) {
     // A folder is told by a read of no bytes, at half fstat's cost.
     if (sys::IsFolder(fd.get())) {
       name.seen = false;
       return Raise(kPathFileAccessError);  // the PC refused to open a folder as a file
     }
-    if (!name.seen) {
-      // fstat only where what a stopped move leaves could be: a second name needs a file of
-      // more than one, a reservation is empty (its size asked of lseek, which reads nothing).
-      struct stat st;
+  } else if (follows) {
+    // One fstat tells a folder, a second name of the file just probed and an empty
+    // reservation: everything a stopped move of it may have left here.
+    struct stat st;
+    if (fstat(fd.get(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return Raise(kPathFileAccessError);
       const FileIdentity& before = probed_.file;
-      if ((before.links > 1 || lseek(fd.get(), 0, SEEK_END) == 0) && fstat(fd.get(), &st) == 0 &&
-          S_ISREG(st.st_mode)) {
-        bool secondName =
-            st.st_nlink > 1 && st.st_dev == before.device && st.st_ino == before.inode;
-        if (secondName || IsAbandonedReservation(st)) return Raise(kFileNotFound);
-      }
-      open_.Add(fileNumber, std::move(fd), name.key);
-      return Status();
+      bool secondName = S_ISREG(st.st_mode) && st.st_nlink > 1 && st.st_dev == before.device &&
+                        st.st_ino == before.inode;
+      if (secondName || IsAbandonedReservation(st)) return Raise(kFileNotFound);
     }
+    open_.Add(fileNumber, std::move(fd), name.key);
+    return Status();
   } else {
     struct stat st;
     bool known = fstat(fd.get(), &st) == 0;
