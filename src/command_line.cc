@@ -23,6 +23,9 @@ constexpr char kManual[] = "The manual: man drospikr\n";
 }  // namespace
 
 Arguments ParseCommandLine(std::span<const char* const> arguments) {
+  // The run with no arguments, the common one, costs no parse: the scan's first call alone
+  // touches pages of the C library no run needs.
+  if (arguments.empty()) return Arguments{};
   // getopt_long permutes the pointers it is given: a copy of them, after a name of its own.
   std::vector<std::string> words{"drospikr"};
   words.insert(words.end(), arguments.begin(), arguments.end());
