@@ -28,6 +28,7 @@ std::string LowerName(std::string_view name) {
 
 bool SameWithoutCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // the same spelling, the common case: one compare of bytes
   for (size_t i = 0; i < a.size(); ++i) {
     if (Lower(a[i]) != Lower(b[i])) return false;
   }
