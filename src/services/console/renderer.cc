@@ -64,8 +64,6 @@ void Renderer::DrawChanges(const Screen& screen, int row, std::string& out) {
   const int columns = std::min(columns_, kColumns);
   const Cell* cells = screen.Row(row);
   Cell* shown = &shown_[Screen::Index(row, 1)];
-  // A row written over with what it showed (text in black over itself) is common: one compare.
-  if (std::memcmp(shown, cells, static_cast<size_t>(columns) * sizeof(Cell)) == 0) return;
   for (int column = 0; column < columns;) {
     if (shown[column] == cells[column]) {
       ++column;
