@@ -10,7 +10,10 @@
 //   drospikr_side_by_side FLOOR CASE_BLIND_FLOOR DROSPIKR [RUNS]
 //
 // With INSTRUCTIONS=1 it counts instead the instructions of one run of DROSPIKR on each
-// workload (valgrind's callgrind), the dynamic loader's included.
+// workload (valgrind's callgrind), the dynamic loader's included. MODE=batch or MODE=dry runs
+// DROSPIKR as `drospikr -b` or `drospikr -n` and every program with no terminal at all
+// (standard input and output on /dev/null), against a case-blind floor built without its
+// terminal part.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -68,7 +71,24 @@ const std::vector<Workload> kWorkloads = {
        for (int i = 1; i <= 100; ++i) t.File(ShotName(i));
        for (int i = 1; i <= 50000; ++i) t.File("pics/001/old" + std::to_string(i) + ".bmp");
      }},
+    {"mixed510", "10 screenshots beside 500 other files, an empty pics/001", 10,
+     [](const TempFolder& t) {
+       t.Folder("pics/001");
+       for (int i = 1; i <= 10; ++i) t.File(ShotName(i));
+       for (int i = 1; i <= 500; ++i) t.File("other" + std::to_string(i) + ".txt");
+     }},
 };
+
+// The option DROSPIKR runs with (MODE=batch: "-b", MODE=dry: "-n"); empty: the screen run in
+// a pseudo-terminal.
+std::string DrospikrOption() {
+  const char* mode = getenv("MODE");
+  if (!mode || !*mode) return "";
+  if (std::string(mode) == "batch") return "-b";
+  if (std::string(mode) == "dry") return "-n";
+  std::fprintf(stderr, "MODE is batch or dry\n");
+  std::exit(2);
+}
 
 const Workload kEmpty = {"empty", "pics and no screenshot", 0,
                          [](const TempFolder& t) { t.Folder("pics"); }};
@@ -86,8 +106,36 @@ struct Result {
   double cpuMs = 0;  // the program's own processor time, user and system
 };
 
-// Runs `command` in `dir` in a pseudo-terminal.
+// Runs `command` in `dir` with no terminal: standard input and output on /dev/null.
+Result RunDetached(const std::vector<std::string>& command, const std::string& dir) {
+  double start = NowMs();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Result r;
+  r.ms = NowMs() - start;
+  r.peakKb = usage.ru_maxrss;
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  r.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+  return r;
+}
+
+// Runs `command` in `dir` in a pseudo-terminal, or with none under MODE.
 Result Run(const std::vector<std::string>& command, const std::string& dir) {
+  if (!DrospikrOption().empty()) return RunDetached(command, dir);
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -157,7 +205,11 @@ long Syscalls(const std::string& program, const Workload& w) {
   w.make(t);
   TempFolder logs;
   std::string log = logs / "strace";
-  Run({"/usr/bin/strace", "-f", "-c", "-o", log, program}, t.path());
+  std::vector<std::string> command = {"/usr/bin/strace", "-f", "-c", "-o", log, program};
+  if (program.ends_with("/drospikr") && !DrospikrOption().empty()) {
+    command.push_back(DrospikrOption());
+  }
+  Run(command, t.path());
   std::ifstream in(log);
   std::string line;
   long calls = -1;
@@ -208,13 +260,22 @@ int main(int argc, char** argv) {
                                    fs::absolute(argv[3])};
   const std::string& drospikr = programs[2];
   const int runs = argc > 4 ? std::atoi(argv[4]) : 15;
-  std::printf("%ld cores; %d rounds in an 80x25 pseudo-terminal, the order rotated each round\n\n",
-              sysconf(_SC_NPROCESSORS_ONLN), runs);
+  if (DrospikrOption().empty()) {
+    std::printf(
+        "%ld cores; %d rounds in an 80x25 pseudo-terminal, the order rotated each round\n\n",
+        sysconf(_SC_NPROCESSORS_ONLN), runs);
+  } else {
+    std::printf(
+        "%ld cores; %d rounds with no terminal, drospikr %s, the order rotated each round\n\n",
+        sysconf(_SC_NPROCESSORS_ONLN), runs, DrospikrOption().c_str());
+  }
 
   auto once = [&](const std::string& program, const Workload& w) {
     TempFolder t;
     w.make(t);
-    return Run({program}, t.path());
+    std::vector<std::string> command = {program};
+    if (program == drospikr && !DrospikrOption().empty()) command.push_back(DrospikrOption());
+    return Run(command, t.path());
   };
   Result emptyRun = once(drospikr, kEmpty);
   long base[3];

@@ -4,9 +4,18 @@
 
 #include <vector>
 
+#include "services/quoting.h"
+
 namespace drospikr {
 
 namespace {
+
+// A word of the command line in a refusal: in quotes, or as a shell would need it written.
+std::string Named(const std::string& word) {
+  std::string quoted = ShellQuoted(word);
+  return quoted == word ? "'" + word + "'" : quoted;
+}
+
 #if defined(_WIN32)
 constexpr char kBreakAndPauseKeys[] =
     "  Ctrl+Break or Ctrl+\\\n"
@@ -63,24 +72,24 @@ Arguments ParseCommandLine(std::span<const char* const> arguments) {
         // A long option as it was written; a short one alone, even inside a bundle.
         std::string written = argv[optind - 1];
         if (written.rfind("--", 0) != 0) {
-          return refuse("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
+          return refuse("unknown option " + Named("-" + std::string(1, static_cast<char>(optopt))));
         }
         if (size_t value = written.find('='); value != std::string::npos) {
           std::string name = written.substr(0, value);
           for (const option& o : kLong) {
             if (o.name && name == std::string("--") + o.name) {
-              return refuse("the option '" + name + "' takes no value");
+              return refuse("the option " + Named(name) + " takes no value");
             }
           }
           written = name;
         }
-        return refuse("unknown option '" + written + "'");
+        return refuse("unknown option " + Named(written));
       }
     }
   }
   if (dryRun && batch) return refuse("--dry-run and --batch cannot be given together");
   if (argc - optind > 1) {
-    return refuse("one folder at most ('" + std::string(argv[optind + 1]) + "' is a second one)");
+    return refuse("one folder at most (" + Named(argv[optind + 1]) + " is a second one)");
   }
   if (optind < argc) out.folder = argv[optind];
   out.mode = dryRun ? RunMode::kDryRun : batch ? RunMode::kBatch : RunMode::kInteractive;

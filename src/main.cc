@@ -14,12 +14,10 @@
 #include <string>
 
 #include "command_line.h"
-#include "filing/points.h"
-#include "filing/program.h"
+#include "filing_run.h"
 #include "services/console/console.h"
 #include "services/files/files.h"
-#include "services/trap/trap.h"
-#include "services_host.h"
+#include "services/quoting.h"
 #include "unattended.h"
 
 namespace {
@@ -86,15 +84,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "drospikr: %s\n", error.c_str());
       return 1;
     }
-    TrapState trap;
-    Filing filing{FilingState{}, *console, files, trap};
-    Program program = BuildFilingProgram(filing);
-    ServicesHost host(*console, files);
-    Runner runner(program, trap, host);
-    int status = runner.Run(Point::StartUp);
-    int moved = static_cast<int>(filing.state.nextOrdinal) - 1;
+    FilingOutcome run = RunFilingProgram(*console, files);
+    int moved = run.moved;
     // A run from a script that ran out of input is not to be taken for one that did its work.
-    if (runner.inputEnded()) {
+    if (run.inputEnded) {
       std::fprintf(stderr, "drospikr: standard input ended at a key check; %d files moved\n",
                    moved);
     }
@@ -103,7 +96,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "drospikr: the terminal failed: %s; %d files moved\n", why.c_str(),
                    moved);
     }
-    return status;
+    return run.status;
   } catch (const std::exception& e) {
     if (console) console->CloseConsole();
     std::fprintf(stderr, "drospikr: %s\n", e.what());

@@ -1,17 +1,20 @@
 #include "unattended.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
-#include "filing/points.h"
-#include "filing/program.h"
+#include "filing_run.h"
 #include "services/console/console.h"
+#include "services/console/signal_catcher.h"
 #include "services/error_codes.h"
-#include "services/files/reported_files.h"
-#include "services/trap/trap.h"
-#include "services_host.h"
+#include "services/files/name_index.h"
+#include "services/files/planned_files.h"
+#include "services/quoting.h"
 
 namespace drospikr {
 
@@ -22,50 +25,65 @@ constexpr char kSeparator = '\\';
 #else
 constexpr char kSeparator = '/';
 #endif
+constexpr size_t kWidest = 79;
 
-std::string Shown(std::string name) {
-  for (char& c : name) {
-    if (c == '\\') c = kSeparator;
+// A screenshot's number, from a name spelled in any case ("SHOT012.BMP": 12); 0 for any other.
+int ShotNumber(std::string_view name) {
+  if (name.size() != 11 || !SameWithoutCase(name.substr(0, 4), "shot") ||
+      !SameWithoutCase(name.substr(7), ".bmp")) {
+    return 0;
   }
-  return name;
+  int number = 0;
+  for (char c : name.substr(4, 3)) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number;
 }
 
-std::string ShotName(int number) {
-  char name[16];
-  std::snprintf(name, sizeof name, "shot%03d.bmp", number);
-  return name;
-}
+// The one descriptor a run's lines go to, and what became of it.
+class Output {
+ public:
+  explicit Output(std::FILE* to) : fd_(fileno(to)) {}
 
-// Writes `text` and a line end whole, through interruptions: a step that was made is never
-// left out of the report because a signal came while the reader was slow. A reader that went
-// away is no reason to stop filing.
-void WriteLine(std::FILE* to, const std::string& text) {
-  std::string line = text + "\n";
-  int fd = fileno(to);
-  for (size_t done = 0; done < line.size();) {
-    ssize_t n = write(fd, line.data() + done, line.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      return;
+  // Writes `text` and a line end whole, through interruptions: a step that was made is never
+  // left out because a signal came while the reader was slow. False, once and for good, when
+  // the output took nothing or failed.
+  bool WriteLine(std::string_view text) {
+    if (failed_) return false;
+    std::string line(text);
+    line += '\n';
+    for (size_t done = 0; done < line.size();) {
+      ssize_t n = write(fd_, line.data() + done, line.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        failed_ = true;
+        error_ = n == 0 ? "it took nothing" : std::strerror(errno);
+        return false;
+      }
     }
+    return true;
   }
+  bool failed() const { return failed_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  int fd_;
+  bool failed_ = false;
+  std::string error_;
+};
+
+// True when the two streams are one file, as `>>log 2>&1` makes them.
+bool SameFile(std::FILE* a, std::FILE* b) {
+  struct stat sa, sb;
+  return fstat(fileno(a), &sa) == 0 && fstat(fileno(b), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
-// The screenshots still in the game folder: the first and how many more.
-void FindLeftBehind(Files& files, RunEnd& end) {
-  for (int number = 1; number <= 999; ++number) {
-    std::string name = ShotName(number);
-    if (!files.OpenForInput(name, 1).ok()) continue;
-    Status closed = files.CloseFile(1);
-    (void)closed;
-    if (end.leftFirst.empty()) {
-      end.leftFirst = name;
-    } else {
-      ++end.leftMore;
-    }
-  }
-}
+std::string Shown(const std::string& name) { return ShellQuoted(name); }
 
 }  // namespace
 
@@ -78,67 +96,108 @@ std::string EndLine(const RunEnd& end, bool planned) {
   std::string line = std::to_string(end.moved) + (end.moved == 1 ? " file" : " files") +
                      (planned ? " would be moved" : " moved") + "; ";
   if (!end.leftFirst.empty()) {
-    line += end.leftFirst;
+    line += Shown(end.leftFirst);
     if (end.leftMore > 0) line += " and " + std::to_string(end.leftMore) + " more";
     bool one = end.leftMore == 0;
     line += planned ? " would not be moved: " : one ? " was not moved: " : " were not moved: ";
   }
   auto onError = [&](int code) {
     return std::string(planned ? "the run would end" : "the run ended") + " on error " +
-           std::to_string(code) + " (" + MessageForCode(code) + ") while filing " + end.at;
+           std::to_string(code) + " (" + MessageForCode(code) + ") while filing " + Shown(end.at);
   };
+  std::string reason;
   if (end.signal) {
-    line += "stopped by signal " + std::to_string(end.signal);
+    reason = "stopped by signal " + std::to_string(end.signal);
   } else if (end.fatalCode) {
-    line += onError(end.fatalCode);
+    reason = onError(end.fatalCode);
   } else if (end.atCapacity) {
-    line +=
-        "pics is at capacity: no sub-folder up to " + Shown("pics\\999") + " is free for " + end.at;
+    std::string pics = end.pics.empty() ? "pics" : end.pics;
+    reason = Shown(pics) + " is at capacity: no sub-folder up to " +
+             Shown(pics + kSeparator + "999") + " is free for " + Shown(end.at);
   } else if (end.batchDone) {
-    line += end.at + " is missing";
+    reason = Shown(end.at) + " is missing";
   } else {
-    line += onError(end.errorCode);
+    reason = onError(end.errorCode);
   }
-  return line;
+  if (line.size() + reason.size() <= kWidest) return line + reason;
+  // Broken where a reader would: after the colon, or after the count.
+  line.pop_back();
+  return line + "\n  " + reason;
+}
+
+void FindLeftBehind(const std::vector<std::string>& names, RunEnd& end) {
+  std::vector<std::pair<int, const std::string*>> shots;
+  const std::string* at = nullptr;
+  for (const std::string& name : names) {
+    if (int number = ShotNumber(name)) shots.emplace_back(number, &name);
+    // As the probe finds it: the name as written, else its first case variant.
+    if (SameWithoutCase(name, end.at) && (!at || name == end.at || (*at != end.at && name < *at))) {
+      at = &name;
+    }
+    if (SameWithoutCase(name, "pics") &&
+        (end.pics.empty() || name == "pics" || (end.pics != "pics" && name < end.pics))) {
+      end.pics = name;
+    }
+  }
+  if (at) end.at = *at;
+  std::sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+  });
+  end.leftFirst = shots.empty() ? "" : *shots.front().second;
+  end.leftMore = shots.empty() ? 0 : static_cast<int>(shots.size()) - 1;
 }
 
 int RunUnattended(Files& files, RunMode mode, std::FILE* out, std::FILE* err) {
   bool planned = mode == RunMode::kDryRun;
-  int moved = 0;
-  ActionSink print = [&moved, out](const FileAction& action) {
-    moved += action.kind == FileAction::kMove;
-    WriteLine(out, ActionLine(action));  // unbuffered: a script sees each step as it is made
-  };
-  std::unique_ptr<Files> front;
-  if (planned) {
-    front = std::make_unique<PlannedFiles>(&files, print);
-  } else {
-    front = std::make_unique<ReportedFiles>(files, print);
-  }
-  // No screen and no keys: the program's screen lives in the model alone, and only a
-  // terminating signal asks anything of the run.
-  Console console(MakeUnattendedDevice);
+  // No screen and no keys: the program's screen lives in the model alone.
+  Console console(MakeModelOnlyDevice);
   std::string error;
   console.OpenConsole(error);  // a device of no display cannot refuse
-  TrapState trap;
-  Filing filing{FilingState{}, console, *front, trap};
-  Program program = BuildFilingProgram(filing);
-  ServicesHost host(console, *front);
-  Runner runner(program, trap, host);
-  int status = runner.Run(Point::StartUp);
+  // Only a terminating signal asks anything of the run, from here until its end line is out.
+  SignalCatcher signals;
+  if (!signals.Start(console.requests(), SignalCatcher::Scope::kEnding, -1, nullptr, error)) {
+    std::fprintf(stderr, "drospikr: %s\n", error.c_str());
+    return 1;
+  }
+  Output output(out);
+  ActionSink print = [&](const FileAction& action) {
+    // Unbuffered: a script sees each step as it is made. Output that went away ends the run.
+    if (!output.WriteLine(ActionLine(action))) console.requests().RecordTerminalGone();
+  };
+  std::unique_ptr<PlannedFiles> plan;
+  if (planned) plan = std::make_unique<PlannedFiles>(&files);
+  Files& front = plan ? static_cast<Files&>(*plan) : files;
+  FilingOutcome run = RunFilingProgram(console, front, print);
+
   RunEnd end;
-  end.signal = console.EndingSignal();
-  const FilingState& s = filing.state;
-  end.moved = moved;
+  const FilingState& s = run.state;
+  end.moved = run.moved;
   end.at = s.fileName;
   end.batchDone = s.noMoreFiles == 1 && s.atCapacity != 1;
   end.atCapacity = s.atCapacity == 1;
-  end.fatalCode = status == 1 ? trap.lastCode : 0;
-  end.errorCode = trap.lastDelivered;
-  FindLeftBehind(*front, end);
+  end.fatalCode = run.status == 1 ? run.lastCode : 0;
+  end.errorCode = run.lastDelivered;
+  // One listing of the game folder tells every screenshot that stayed.
+  std::vector<std::string> names;
+  Status listed = front.ListNames("", names);
+  (void)listed;  // a folder that cannot be listed tells of none
+  FindLeftBehind(names, end);
+  // A signal wins over the end it interrupted, until the end line is out.
+  end.signal = console.EndingSignal();
+  int status = end.signal ? 128 + end.signal : run.status;
   std::string line = EndLine(end, planned);
-  WriteLine(out, line);
-  if (!planned && status == 1) WriteLine(err, "drospikr: " + line);
+  bool errorEnd = !planned && run.status == 1 && !output.failed();
+  bool onErrorAlone = errorEnd && SameFile(out, err);
+  if (!onErrorAlone) output.WriteLine(line);
+  if (output.failed()) {
+    std::string said =
+        planned ? "nothing was moved"
+                : std::to_string(end.moved) + (end.moved == 1 ? " file moved" : " files moved");
+    std::fprintf(err, "drospikr: standard output failed: %s; %s\n", output.error().c_str(),
+                 said.c_str());
+    return end.signal ? status : 1;
+  }
+  if (errorEnd) std::fprintf(err, "drospikr: %s\n", line.c_str());
   return status;
 }
 

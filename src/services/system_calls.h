@@ -35,6 +35,10 @@ int OpenNameItself(int dirFd, const char* path);
 // cannot be.
 int ReopenTerminal(int fd);
 
+// An identity of the mount that `path` below `dirFd` lies on, following links: two folders
+// with different ones cannot take a rename between them. 0, or -1 with errno.
+int MountOf(int dirFd, const char* path, uint64_t& mount);
+
 // True when `fd` is open on a folder; false for anything else, and when that cannot be told.
 bool IsFolder(int fd);
 

@@ -51,6 +51,26 @@ int ReopenTerminal(int fd) {
   return open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
+int MountOf(int dirFd, const char* path, uint64_t& mount) {
+  // The mount itself where the kernel tells it, so that a bind mount of the same file system
+  // counts apart, as a rename between the two is refused; else the device.
+  struct statx st;
+#ifdef STATX_MNT_ID
+  constexpr unsigned kMask = STATX_MNT_ID;
+#else
+  constexpr unsigned kMask = 0;
+#endif
+  if (statx(dirFd, path, 0, kMask, &st) != 0) return -1;
+#ifdef STATX_MNT_ID
+  if (st.stx_mask & STATX_MNT_ID) {
+    mount = st.stx_mnt_id;
+    return 0;
+  }
+#endif
+  mount = (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+  return 0;
+}
+
 bool IsFolder(int fd) {
   // A read of no bytes reads nothing, touches no access time, and is refused (EISDIR) for a
   // folder alone: it tells the two apart at half the cost of fstat. Whatever else it answers

@@ -55,6 +55,13 @@ int ReopenTerminal(int fd) {
   return open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
+int MountOf(int dirFd, const char* path, uint64_t& mount) {
+  struct stat st;
+  if (fstatat(dirFd, path, &st, 0) != 0) return -1;
+  mount = static_cast<uint64_t>(st.st_dev);
+  return 0;
+}
+
 bool IsFolder(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);

@@ -106,6 +106,10 @@ std::string PastTense(std::string line) {
       at != std::string::npos && line.substr(0, at).find(" and ") == std::string::npos) {
     line.replace(at, 15, " was not moved");
   }
+  // Fewer words may fit on one line again.
+  if (size_t at = line.find("\n  "); at != std::string::npos && line.size() - 2 <= 79) {
+    line.replace(at, 3, " ");
+  }
   return line;
 }
 
@@ -140,7 +144,8 @@ const Fixture kFixtures[] = {
        t.Folder("pics");
      },
      0,
-     "3 files would be moved; shot005.bmp and 1 more would not be moved: shot004.bmp is missing"},
+     "3 files would be moved; shot005.bmp and 1 more would not be moved:\n"
+     "  shot004.bmp is missing"},
     {"case variants",
      [](const TempFolder& t) {
        t.File("SHOT001.BMP");
@@ -161,18 +166,19 @@ const Fixture kFixtures[] = {
        t.Folder("pics/001");
      },
      0,
-     "0 files would be moved; shot002.bmp and 2 more would not be moved: shot001.bmp is missing"},
+     "0 files would be moved; shot002.bmp and 2 more would not be moved:\n"
+     "  shot001.bmp is missing"},
     {"a missing pics", [](const TempFolder& t) { Shots(t, 1, 2); }, 1,
-     "0 files would be moved; shot001.bmp and 1 more would not be moved: the run would end on "
-     "error 76 (Path not found) while filing shot001.bmp"},
+     "0 files would be moved; shot001.bmp and 1 more would not be moved:\n"
+     "  the run would end on error 76 (Path not found) while filing shot001.bmp"},
     {"a file where a sub-folder belongs",
      [](const TempFolder& t) {
        Shots(t, 1, 2);
        t.File("pics/001", "not a folder");
      },
      1,
-     "0 files would be moved; shot001.bmp and 1 more would not be moved: the run would end on "
-     "error 75 (Path/File access error) while filing shot001.bmp"},
+     "0 files would be moved; shot001.bmp and 1 more would not be moved:\n"
+     "  the run would end on error 75 (Path/File access error) while filing shot001.bmp"},
     {"a folder under a screenshot's name",
      [](const TempFolder& t) {
        Shots(t, 1, 1);
@@ -180,8 +186,8 @@ const Fixture kFixtures[] = {
        t.Folder("pics/001");
      },
      1,
-     "1 file would be moved; the run would end on error 75 (Path/File access error) while "
-     "filing shot002.bmp"},
+     "1 file would be moved; shot002.bmp would not be moved:\n"
+     "  the run would end on error 75 (Path/File access error) while filing shot002.bmp"},
     {"a dangling link under a screenshot's name",
      [](const TempFolder& t) {
        Shots(t, 1, 1);
@@ -201,8 +207,8 @@ const Fixture kFixtures[] = {
        for (int i = 1; i <= 999; ++i) t.File(PicsFolder(i) + "/shot001.bmp", "older");
      },
      1,
-     "0 files would be moved; shot001.bmp would not be moved: pics is at capacity: no sub-folder "
-     "up to pics/999 is free for shot001.bmp"},
+     "0 files would be moved; shot001.bmp would not be moved:\n"
+     "  pics is at capacity: no sub-folder up to pics/999 is free for shot001.bmp"},
     {"a hundred and more, with a milestone",
      [](const TempFolder& t) {
        Shots(t, 1, 101);
@@ -210,6 +216,17 @@ const Fixture kFixtures[] = {
      },
      0, "101 files would be moved; shot102.bmp is missing"},
 };
+
+// The end line, with the line that continues it when it was broken, and the step lines before.
+std::string EndOf(const std::vector<std::string>& lines,
+                  std::vector<std::string>* steps = nullptr) {
+  size_t end = lines.size() - 1;
+  if (end > 0 && lines[end].rfind("  ", 0) == 0) --end;
+  if (steps) steps->assign(lines.begin(), lines.begin() + static_cast<long>(end));
+  std::string line = lines[end];
+  for (size_t i = end + 1; i < lines.size(); ++i) line += "\n" + lines[i];
+  return line;
+}
 
 class DryRunAndRealRun : public testing::TestWithParam<Fixture> {};
 
@@ -224,9 +241,9 @@ TEST_P(DryRunAndRealRun, ThePlanIsWhatTheRealRunDoesAndTouchesNothing) {
   EXPECT_EQ(plan.status, f.status) << plan.err;
   EXPECT_EQ(plan.err, "");
   ASSERT_FALSE(plan.lines.empty());
-  EXPECT_EQ(plan.lines.back(), f.endLine);
+  std::vector<std::string> steps;
+  EXPECT_EQ(EndOf(plan.lines, &steps), f.endLine);
   EXPECT_EQ(Stamped(t), stamps);  // nothing renamed, made or touched
-  std::vector<std::string> steps(plan.lines.begin(), plan.lines.end() - 1);
 
   EXPECT_EQ(RealRun(t), f.status);
   EXPECT_EQ(t.Tree(), Applied(before, steps));
@@ -236,9 +253,9 @@ TEST_P(DryRunAndRealRun, ThePlanIsWhatTheRealRunDoesAndTouchesNothing) {
   f.make(b);
   DetachedRun batch = Slashed(RunDetached(b.path(), {"--batch"}));
   EXPECT_EQ(batch.status, f.status);
-  std::vector<std::string> expected = steps;
-  expected.push_back(PastTense(f.endLine));
-  EXPECT_EQ(batch.lines, expected);
+  std::vector<std::string> batchSteps;
+  EXPECT_EQ(EndOf(batch.lines, &batchSteps), PastTense(f.endLine));
+  EXPECT_EQ(batchSteps, steps);
   EXPECT_EQ(batch.err,
             f.status == 1 ? NativeLines("drospikr: " + PastTense(f.endLine) + "\n") : "");
   EXPECT_EQ(b.Tree(), t.Tree());

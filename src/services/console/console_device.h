@@ -93,11 +93,8 @@ class ConsoleDevice {
 // The host's display and keyboard: the process's terminal on Unix, its console on Windows.
 std::unique_ptr<ConsoleDevice> MakeHostDevice(Requests& requests);
 // No display and no keyboard, both streams counted as the console: what tests of the logic
-// need.
+// and the runs with no screen and no keys need.
 std::unique_ptr<ConsoleDevice> MakeModelOnlyDevice(Requests& requests);
-// The same for a run with no screen and no keys, which only the terminating signals (see
-// signal_catcher.h) ask anything of, from TakeOver to GiveBack.
-std::unique_ptr<ConsoleDevice> MakeUnattendedDevice(Requests& requests);
 
 }  // namespace drospikr
 

@@ -1,9 +1,6 @@
-// The devices with no display and no keyboard: the screen lives in the model alone, no key
+// The device with no display and no keyboard: the screen lives in the model alone, no key
 // ever comes, and a wait ends at once.
-#include <optional>
-
 #include "services/console/console_device.h"
-#include "services/console/signal_catcher.h"
 
 namespace drospikr {
 
@@ -11,16 +8,9 @@ namespace {
 
 class NoDisplayDevice final : public ConsoleDevice {
  public:
-  // `catchSignals`: from TakeOver to GiveBack the terminating signals ask for a break.
-  NoDisplayDevice(Requests& requests, bool catchSignals)
-      : requests_(requests), catchSignals_(catchSignals) {}
-
-  bool TakeOver(Start&, std::string&) override {
-    if (catchSignals_) signals_.emplace(requests_);
-    return true;
-  }
+  bool TakeOver(Start&, std::string&) override { return true; }
   void Assume(const Screen&) override {}
-  void GiveBack() override { signals_.reset(); }
+  void GiveBack() override {}
 
   bool hasScreen() const override { return false; }
   bool Draw(const Screen&, std::string_view, bool) override { return true; }
@@ -42,21 +32,12 @@ class NoDisplayDevice final : public ConsoleDevice {
   void Reenter() override {}
   void AwaitHangUp() override {}
   std::string GoneReason(bool) const override { return ""; }
-
- private:
-  Requests& requests_;
-  bool catchSignals_;
-  std::optional<SignalCatcher> signals_;
 };
 
 }  // namespace
 
-std::unique_ptr<ConsoleDevice> MakeModelOnlyDevice(Requests& requests) {
-  return std::make_unique<NoDisplayDevice>(requests, false);
-}
-
-std::unique_ptr<ConsoleDevice> MakeUnattendedDevice(Requests& requests) {
-  return std::make_unique<NoDisplayDevice>(requests, true);
+std::unique_ptr<ConsoleDevice> MakeModelOnlyDevice(Requests&) {
+  return std::make_unique<NoDisplayDevice>();
 }
 
 }  // namespace drospikr

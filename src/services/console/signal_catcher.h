@@ -1,12 +1,19 @@
-// The terminating signals of a run with no terminal: each is recorded as a break by signal in
-// `requests`, so the run ends at the next statement check and no file is ever half moved. On
-// Unix SIGHUP, SIGINT, SIGQUIT and SIGTERM are caught and a closed output pipe (SIGPIPE) ends
-// nothing; on Windows the console's Ctrl+C, Ctrl+Break and close events are, as signals 2, 2
-// and 1. The handlers before are given back when the catcher goes.
+// The one place where a run catches signals: a handler only records into the run's Requests
+// (and wakes a waiting run through its wake-up pipe), so the run acts on it at its next check
+// and no file is ever half moved.
+//
+// On Unix the terminating signals (HUP, INT, QUIT, TERM) ask for a break by signal and a
+// closed output pipe (PIPE) ends nothing, for every run. A run on the terminal also catches
+// the terminal's: a resize (WINCH), job control (TSTP, CONT), the screen's clock (ALRM), and
+// the crash signals (SEGV, BUS, FPE, ILL, ABRT), which give the terminal back and then end the
+// process as they would have. On Windows the console's Ctrl+C, Ctrl+Break and close events
+// are caught, as signals 2, 2 and 1. One catcher at a time, since signals belong to the
+// process; the handlers before are given back, in reverse, when it goes.
 #ifndef DROSPIKR_SERVICES_CONSOLE_SIGNAL_CATCHER_H_
 #define DROSPIKR_SERVICES_CONSOLE_SIGNAL_CATCHER_H_
 
 #include <memory>
+#include <string>
 
 #include "services/console/requests.h"
 
@@ -14,10 +21,21 @@ namespace drospikr {
 
 class SignalCatcher {
  public:
-  explicit SignalCatcher(Requests& requests);
+  enum class Scope {
+    kEnding,    // the terminating signals alone: a run with no terminal
+    kTerminal,  // and the terminal's
+  };
+
+  SignalCatcher();
   SignalCatcher(const SignalCatcher&) = delete;
   SignalCatcher& operator=(const SignalCatcher&) = delete;
+  // Gives back the handlers installed, in reverse.
   ~SignalCatcher();
+
+  // Installs the handlers of `scope`, recording into `requests`; each signal but the clock's
+  // writes a byte to `wakeFd` (-1: none); a crash calls `onCrash` first (null: nothing). False,
+  // with the signal that could not be handled in `error`, and every handler given back.
+  bool Start(Requests& requests, Scope scope, int wakeFd, void (*onCrash)(), std::string& error);
 
  private:
   struct Saved;

@@ -35,15 +35,24 @@ BOOL WINAPI OnControl(DWORD event) {
 
 }  // namespace
 
-struct SignalCatcher::Saved {};
+struct SignalCatcher::Saved {
+  bool installed = false;
+};
 
-SignalCatcher::SignalCatcher(Requests& requests) : saved_(std::make_unique<Saved>()) {
+SignalCatcher::SignalCatcher() : saved_(std::make_unique<Saved>()) {}
+
+bool SignalCatcher::Start(Requests& requests, Scope, int, void (*)(), std::string& error) {
   g_requests = &requests;
-  SetConsoleCtrlHandler(OnControl, TRUE);
+  if (!SetConsoleCtrlHandler(OnControl, TRUE)) {
+    error = "cannot handle the console's control events";
+    return false;
+  }
+  saved_->installed = true;
+  return true;
 }
 
 SignalCatcher::~SignalCatcher() {
-  SetConsoleCtrlHandler(OnControl, FALSE);
+  if (saved_->installed) SetConsoleCtrlHandler(OnControl, FALSE);
   g_requests = nullptr;
 }
 

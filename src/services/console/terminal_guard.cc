@@ -1,6 +1,7 @@
 #include "services/console/terminal_guard.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -17,47 +18,9 @@ namespace {
 
 constexpr long kTickUs = 10 * 1000;
 
-// What the handlers reach; set while a guard lives.
-Requests* g_requests = nullptr;
-int g_wake = -1;
+// What a crash gives back; set while a guard lives.
 RawMode* g_raw = nullptr;
 int g_screenFd = -1;
-
-void OnSignal(int signal) {
-  int saved = errno;
-  if (Requests* r = g_requests) {
-    switch (signal) {
-      case SIGWINCH:
-        r->RecordResize();
-        break;
-      case SIGTSTP:
-        r->RecordStop();
-        break;
-      case SIGCONT:
-        r->RecordContinue();
-        break;
-      case SIGALRM:
-        r->RecordTick();
-        break;
-      default:
-        r->RecordSignal(signal);
-        break;
-    }
-  }
-  // Waits stop the clock, so a tick never has a wait to end.
-  if (g_wake >= 0 && signal != SIGALRM) {
-    char byte = 0;
-    ssize_t ignored = write(g_wake, &byte, 1);  // a full pipe wakes the reader all the same
-    (void)ignored;
-  }
-  errno = saved;
-}
-
-void OnCrash(int signal) {
-  GiveBackTerminalAtOnce();
-  ::signal(signal, SIG_DFL);
-  raise(signal);
-}
 
 }  // namespace
 
@@ -79,31 +42,12 @@ bool TerminalGuard::Start(Requests& requests, int keyboardFd, int screenFd, std:
   }
   wakeRead_.reset(wake[0]);
   wakeWrite_.reset(wake[1]);
-  g_requests = &requests;
-  g_wake = wakeWrite_.get();
   g_raw = &raw_;
   g_screenFd = screenFd;
-
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;  // waits poll the wake descriptor; other calls just go on
-  for (; handled_ < std::size(kHandled); ++handled_) {
-    int signal = kHandled[handled_];
-    sa.sa_handler = signal == SIGPIPE ? SIG_IGN : OnSignal;
-    if (sigaction(signal, &sa, &before_[handled_]) != 0) {
-      error =
-          std::string("cannot handle signal ") + strsignal(signal) + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  sa.sa_handler = OnCrash;
-  sa.sa_flags = 0;
-  for (; crashes_ < std::size(kCrashes); ++crashes_) {
-    if (sigaction(kCrashes[crashes_], &sa, &beforeCrash_[crashes_]) != 0) {
-      error = std::string("cannot handle signal ") + strsignal(kCrashes[crashes_]) + ": " +
-              std::strerror(errno);
-      return false;
-    }
+  signals_.emplace();
+  if (!signals_->Start(requests, SignalCatcher::Scope::kTerminal, wakeWrite_.get(),
+                       GiveBackTerminalAtOnce, error)) {
+    return false;
   }
 
   if (keyboardFd >= 0) raw_.Enter(keyboardFd);
@@ -119,18 +63,9 @@ TerminalGuard::~TerminalGuard() {
   if (!started_) return;
   Ticking(false);
   raw_.Leave();
-  while (crashes_ > 0) {
-    --crashes_;
-    sigaction(kCrashes[crashes_], &beforeCrash_[crashes_], nullptr);
-  }
-  while (handled_ > 0) {
-    --handled_;
-    sigaction(kHandled[handled_], &before_[handled_], nullptr);
-  }
+  signals_.reset();
   g_screenFd = -1;
   g_raw = nullptr;
-  g_wake = -1;
-  g_requests = nullptr;
 }
 
 void TerminalGuard::DrainWake() { DrainWakePipe(wakeRead_.get()); }

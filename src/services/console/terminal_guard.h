@@ -1,23 +1,20 @@
 // The terminal taken over for one run, and given back: set-up and restore as one pair.
 //
-// Start takes the steps in this order: the signal handlers first, so that no signal
-// can come between the steps and leave the terminal changed; then raw mode on the keyboard's
-// terminal; then the screen's clock, a tick every 10 ms. The destructor undoes exactly the
-// steps taken, in reverse, once; a set-up that fails half way undoes them at once. The handlers
-// only record into Requests and wake the wake descriptor. INT, TERM, HUP and QUIT are breaks, WINCH
-// a resize, TSTP and CONT job control, ALRM the tick; PIPE is ignored, so a closed output is an
-// error, not an end. A crash signal (SEGV, BUS, FPE, ILL, ABRT) gives the terminal back from its
-// handler and then kills the process as it would have. One guard at a time, since signals belong to
-// the process.
+// Start takes the steps in this order: the signal handlers first (the terminal's scope of the
+// one SignalCatcher), so that no signal can come between the steps and leave the terminal
+// changed; then raw mode on the keyboard's terminal; then the screen's clock, a tick every
+// 10 ms. The destructor undoes exactly the steps taken, in reverse, once; a set-up that fails
+// half way undoes them at once. A crash gives the terminal back from its handler. One guard at
+// a time, since signals belong to the process.
 #ifndef DROSPIKR_SERVICES_CONSOLE_TERMINAL_GUARD_H_
 #define DROSPIKR_SERVICES_CONSOLE_TERMINAL_GUARD_H_
 
-#include <signal.h>
-
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "services/console/requests.h"
+#include "services/console/signal_catcher.h"
 #include "services/console/terminal.h"
 #include "services/unique_fd.h"
 
@@ -50,15 +47,9 @@ class TerminalGuard {
   void Reenter() { raw_.Enforce(); }
 
  private:
-  static constexpr int kHandled[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGWINCH,
-                                     SIGTSTP, SIGCONT, SIGALRM, SIGPIPE};
-  static constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
   bool started_ = false;
   UniqueFd wakeRead_, wakeWrite_;
-  struct sigaction before_[std::size(kHandled)] = {};
-  struct sigaction beforeCrash_[std::size(kCrashes)] = {};
-  size_t handled_ = 0, crashes_ = 0;  // how many of each were installed
+  std::optional<SignalCatcher> signals_;
   RawMode raw_;
   bool ticking_ = false;
 };

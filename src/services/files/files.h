@@ -15,17 +15,20 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/raised.h"
 
 namespace drospikr {
 
-// A step that changes the folder: what a plan records and a reporting run tells of.
+// A step that changed the folder, or that a plan would make, with its names as they are
+// spelled on disk, in the host's own form ("PICS/001/SHOT001.BMP" on Unix), below the start
+// folder.
 struct FileAction {
   enum Kind { kMakeFolder, kMove };
   Kind kind = kMove;
-  std::string from;  // kMove: the name moved (the program's name, "shot001.bmp")
-  std::string to;    // the folder made, or the name moved to ("pics\001\shot001.bmp")
+  std::string from;  // kMove: the name moved ("SHOT001.BMP")
+  std::string to;    // the folder made ("PICS/001"), or the name moved to
   bool operator==(const FileAction&) const = default;
 };
 using ActionSink = std::function<void(const FileAction&)>;
@@ -67,6 +70,35 @@ class Files {
   virtual void ForgetFolders() = 0;
   // How many numbers are open.
   virtual size_t openCount() const = 0;
+
+  // Looks `name` up as OpenForInput does, without opening it under a number: the code
+  // OpenForInput would raise now (ok when it is a file that would open), and in `spelled` the
+  // name in the host's form with every component that is there spelled as on disk, the rest
+  // as written.
+  virtual Status Locate(std::string_view name, std::string& spelled) = 0;
+  // The names in the folder `folder` ("" for the start folder) as spelled on disk, in no
+  // order. Nothing, and no code, for a folder that may not be listed; 76 when it is not there.
+  virtual Status ListNames(std::string_view folder, std::vector<std::string>& names) = 0;
+  // What a step would be refused for that can be told before it is made: the code of a
+  // folder the step changes that this user may not write, a read-only file system, or (for a
+  // move) two file systems. `folder` and `other` are folders that are there: for a move the
+  // two folders of its names, for a folder made the folder it is made in (`other` empty).
+  // Ok when nothing is known against the step; the step itself may still fail.
+  virtual Status Foresee(FileAction::Kind kind, std::string_view folder,
+                         std::string_view other) = 0;
+
+  // Hears every step made from now on, once it is whole, with its names as on disk: a move
+  // is told after it completed, never one that failed. An empty sink hears nothing.
+  void TellStepsTo(ActionSink sink) { tell_ = std::move(sink); }
+
+ protected:
+  bool telling() const { return static_cast<bool>(tell_); }
+  void Tell(const FileAction& action) const {
+    if (tell_) tell_(action);
+  }
+
+ private:
+  ActionSink tell_;
 };
 
 }  // namespace drospikr

@@ -9,6 +9,7 @@
 
 #include "services/error_codes.h"
 #include "services/files/name_index.h"
+#include "services/quoting.h"
 #include "services/retrying.h"
 #include "services/system_calls.h"
 
@@ -135,7 +136,7 @@ std::unique_ptr<UnixFiles> UnixFiles::Open(const std::string& startFolder, std::
   // AT_FDCWD: the program never changes it.
   if (fd < 0 && errno == EACCES && startFolder == ".") fd = AT_FDCWD;
   if (fd < 0 && fd != AT_FDCWD) {
-    error = "cannot open the folder " + startFolder + ": " + std::strerror(errno);
+    error = "cannot open the folder " + ShellQuoted(startFolder) + ": " + std::strerror(errno);
     return nullptr;
   }
   std::vector<std::string> path;
@@ -280,7 +281,7 @@ Status UnixFiles::Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_vi
                         st.st_ino == before.inode;
       if (secondName || IsAbandonedReservation(st)) return Raise(kFileNotFound);
     }
-    open_.Add(fileNumber, std::move(fd), name.key);
+    if (fileNumber) open_.Add(fileNumber, std::move(fd), name.key);
     return Status();
   } else {
     struct stat st;
@@ -295,7 +296,7 @@ Status UnixFiles::Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_vi
     probed_.key.assign(name.key);
     probed_.entry.assign(entry);
   }
-  open_.Add(fileNumber, std::move(fd), name.key);
+  if (fileNumber) open_.Add(fileNumber, std::move(fd), name.key);
   return Status();
 }
 
@@ -329,17 +330,35 @@ size_t UnixFiles::openCount() const { return open_.count(); }
 void UnixFiles::ForgetFolders() { folders_.LetGo(); }
 
 Status UnixFiles::OpenForInput(std::string_view name, int fileNumber) {
+  return Probe(name, fileNumber, nullptr);
+}
+
+Status UnixFiles::Locate(std::string_view name, std::string& spelled) {
+  return Probe(name, 0, &spelled);
+}
+
+std::string UnixFiles::OnDisk(int base, FolderRef& folder, std::string_view entry) {
+  std::string shown = base == startBase_ ? "" : "/";
+  shown += folder.prefix();
+  shown += entry;
+  return shown;
+}
+
+Status UnixFiles::Probe(std::string_view name, int fileNumber, std::string* spelled) {
   folders_.BeginOperation(++operations_);
   if (name.empty()) return Raise(kBadFileNameOrNumber);
   Named& n = Name(name);
+  if (spelled) *spelled = (n.base == startBase_ ? "" : "/") + n.path;
   if (n.code) return Raise(n.code);
   if (n.wildcard) return Raise(kBadFileName);
-  if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
-  if (open_.Find(fileNumber)) return Raise(kFileAlreadyOpen);
+  bool keep = spelled == nullptr;
+  if (keep && (fileNumber < 1 || fileNumber > 255)) return Raise(kBadFileNameOrNumber);
+  if (keep && open_.Find(fileNumber)) return Raise(kFileAlreadyOpen);
 
   if (n.parts.empty()) return Raise(kPathFileAccessError);  // the start folder itself
   // A watched folder whose reports were just read knows its names: a missing one costs no call.
-  if (folders_.KnownMissing(n.base, std::span(n.parts).first(n.parts.size() - 1), n.parts.back())) {
+  if (!spelled &&
+      folders_.KnownMissing(n.base, std::span(n.parts).first(n.parts.size() - 1), n.parts.back())) {
     return Raise(kFileNotFound);
   }
   // As written, one call; only a name missing so looks for its folder and another spelling.
@@ -350,10 +369,12 @@ Status UnixFiles::OpenForInput(std::string_view name, int fileNumber) {
     // or as something that cannot be opened, such as a link that leads nowhere.
     Location at;
     if (Status s = FolderOf(n.base, n.parts, at); !s.ok()) return s;
+    if (spelled) *spelled = OnDisk(n.base, at.folder, at.entry);
     int code = 0;
     std::optional<std::string> spelling = folders_.Spelling(at.folder, at.entry, code);
     if (code) return Raise(code);
     if (!spelling) return Raise(kFileNotFound);
+    if (spelled) *spelled = OnDisk(n.base, at.folder, *spelling);
     const char* path = at.folder.PathOf(*spelling);
     fd = OpenForReading(at.folder.baseFd(), path);
     if (fd < 0 && errno == ENOENT) {
@@ -369,6 +390,64 @@ Status UnixFiles::OpenForInput(std::string_view name, int fileNumber) {
   return Adopt(UniqueFd(fd), fileNumber, n, n.parts.back());
 }
 
+Status UnixFiles::ListNames(std::string_view folder, std::vector<std::string>& names) {
+  folders_.BeginOperation(++operations_);
+  names.clear();
+  std::vector<std::string> parts = SplitPath(folder);
+  int base = IsAbsolute(folder) ? RootBase() : startBase_;
+  FolderRef at;
+  if (Status s = folders_.Resolve(base, parts, at); !s.ok()) return s;
+  UniqueFd dir(Retrying([&] {
+    return openat(at.baseFd(), at.prefix().empty() ? "." : at.prefix().c_str(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }));
+  if (!dir) {
+    if (errno == EACCES || errno == EPERM) return Status();
+    return Raise(CodeForErrno(FileOp::kFolder, errno));
+  }
+  std::vector<char> buffer(64 * 1024);
+  int result = sys::ReadFolder(
+      dir.get(), buffer.data(), buffer.size(), 0,
+      [](std::string_view name, void* out) {
+        static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+      },
+      &names);
+  if (result < 0) {
+    if (errno == EACCES || errno == EPERM) return Status();
+    return Raise(CodeForErrno(FileOp::kFolder, errno));
+  }
+  return Status();
+}
+
+Status UnixFiles::Foresee(FileAction::Kind kind, std::string_view folder, std::string_view other) {
+  folders_.BeginOperation(++operations_);
+  FileOp op = kind == FileAction::kMove ? FileOp::kRename : FileOp::kMakeDirectory;
+  struct Seen {
+    FolderRef ref;
+    std::vector<std::string> parts;
+    uint64_t mount = 0;
+  } seen[2];
+  std::string_view names[2] = {folder, other};
+  int count = other.empty() || kind != FileAction::kMove ? 1 : 2;
+  for (int i = 0; i < count; ++i) {
+    seen[i].parts = SplitPath(names[i]);
+    int base = IsAbsolute(names[i]) ? RootBase() : startBase_;
+    if (Status s = folders_.Resolve(base, seen[i].parts, seen[i].ref); !s.ok()) return s;
+    const char* path = seen[i].ref.prefix().empty() ? "." : seen[i].ref.prefix().c_str();
+    if (sys::MountOf(seen[i].ref.baseFd(), path, seen[i].mount) != 0) return Status();
+  }
+  // In the order the kernel refuses a rename: another mount, then a read-only one, then a
+  // folder this user may not write.
+  if (count == 2 && seen[0].mount != seen[1].mount) return Raise(CodeForErrno(op, EXDEV));
+  for (int i = 0; i < count; ++i) {
+    const char* path = seen[i].ref.prefix().empty() ? "." : seen[i].ref.prefix().c_str();
+    if (faccessat(seen[i].ref.baseFd(), path, W_OK | X_OK, AT_EACCESS) != 0 &&
+        (errno == EROFS || errno == EACCES || errno == EPERM)) {
+      return Raise(CodeForErrno(op, errno));
+    }
+  }
+  return Status();
+}
 Status UnixFiles::CloseFile(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
   auto* file = open_.Find(fileNumber);
@@ -440,6 +519,10 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
           return Raise(CodeForErrno(FileOp::kRename, errno));
         }
         folders_.NameRemoved(from.folder, source);
+        if (telling()) {
+          Tell({FileAction::kMove, OnDisk(from_name.base, from.folder, source),
+                OnDisk(to_name.base, to.folder, target)});
+        }
         return Status();
       }
       if (found == Found::kReservation) {
@@ -475,6 +558,10 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
     }
     return Raise(code ? code : kFileAlreadyExists);
   }
+  if (telling()) {
+    Tell({FileAction::kMove, OnDisk(from_name.base, from.folder, source),
+          OnDisk(to_name.base, to.folder, target)});
+  }
   return Status();
 }
 
@@ -495,6 +582,7 @@ Status UnixFiles::MakeDirectory(std::string_view name) {
     return Raise(CodeForErrno(FileOp::kMakeDirectory, errno));
   }
   folders_.NamePlaced(at.folder, at.entry);
+  if (telling()) Tell({FileAction::kMakeFolder, "", OnDisk(base, at.folder, at.entry)});
   return Status();
 }
 

@@ -65,6 +65,9 @@ class UnixFiles final : public Files {
   Status MakeDirectory(std::string_view name) override;
   void ForgetFolders() override;
   size_t openCount() const override;
+  Status Locate(std::string_view name, std::string& spelled) override;
+  Status ListNames(std::string_view folder, std::vector<std::string>& names) override;
+  Status Foresee(FileAction::Kind kind, std::string_view folder, std::string_view other) override;
 
   const FolderCache& folders() const { return folders_; }
 
@@ -107,6 +110,12 @@ class UnixFiles final : public Files {
   Status FolderOf(int base, const std::vector<std::string>& parts, Location& out, bool also = false,
                   bool trust = false);
   Status Check(const Named& name) const;
+  // OpenForInput's look-up: without `spelled`, keeping the file under `fileNumber`; with it,
+  // closing the file again (`fileNumber` 0) and forming there the name as spelled on disk.
+  Status Probe(std::string_view name, int fileNumber, std::string* spelled);
+  // A name in `folder` below `base`, as the host shows it: relative to the start folder, or
+  // from the root.
+  std::string OnDisk(int base, FolderRef& folder, std::string_view entry);
   // The name formed, from the few names formed last when it is one of them: a probe and the
   // rename after it name the same files. Never the one given out last is formed over.
   Named& Name(std::string_view name);

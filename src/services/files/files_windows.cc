@@ -5,6 +5,7 @@
 #include "services/error_codes.h"
 #include "services/files/host_errors.h"
 #include "services/files/name_index.h"
+#include "services/quoting.h"
 #include "services/windows_text.h"
 
 namespace drospikr {
@@ -64,7 +65,7 @@ std::unique_ptr<WindowsFiles> WindowsFiles::Open(const std::string& startFolder,
   DWORD attributes = n ? GetFileAttributesW(full.c_str()) : INVALID_FILE_ATTRIBUTES;
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     DWORD why = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
-    error = "cannot open the folder " + startFolder + ": " + SystemMessage(why);
+    error = "cannot open the folder " + ShellQuoted(startFolder) + ": " + SystemMessage(why);
     return nullptr;
   }
   full.resize(n);
@@ -122,6 +123,77 @@ Status WindowsFiles::OpenForInput(std::string_view name, int fileNumber) {
   return Status();
 }
 
+std::string WindowsFiles::OnDisk(const std::vector<std::string>& components) const {
+  bool inside = components.size() >= startPath_.size();
+  for (size_t i = 0; inside && i < startPath_.size(); ++i) {
+    inside = SameWithoutCase(components[i], startPath_[i]);
+  }
+  size_t first = inside ? startPath_.size() : 0;
+  std::string shown = inside ? "" : Narrow(root_.substr(4)) + "\\";
+  std::vector<std::string> way(components.begin(), components.begin() + static_cast<long>(first));
+  bool there = true;
+  for (size_t i = first; i < components.size(); ++i) {
+    way.push_back(components[i]);
+    std::string spelling = components[i];
+    if (there) {
+      WIN32_FIND_DATAW found;
+      HANDLE search = FindFirstFileW(PathOf(way).c_str(), &found);
+      there = search != INVALID_HANDLE_VALUE;
+      if (there) {
+        FindClose(search);
+        spelling = Narrow(found.cFileName);
+      }
+    }
+    if (i > first) shown += '\\';
+    shown += spelling;
+  }
+  return shown;
+}
+
+Status WindowsFiles::Locate(std::string_view name, std::string& spelled) {
+  spelled = std::string(name);
+  if (name.empty()) return Raise(kBadFileNameOrNumber);
+  Form(name, from_);
+  if (from_.code) return Raise(from_.code);
+  if (HasWildcardInLastComponent(from_.full)) return Raise(kBadFileName);
+  spelled = OnDisk(from_.full.components);
+  HANDLE handle = CreateFileW(
+      from_.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return RaiseLast(FileOp::kOpen);
+  CloseHandle(handle);
+  return Status();
+}
+
+Status WindowsFiles::ListNames(std::string_view folder, std::vector<std::string>& names) {
+  names.clear();
+  FullName full;
+  if (int code = FormFullName(folder.empty() ? "." : folder, startPath_, true, full)) {
+    return Raise(code);
+  }
+  std::wstring pattern = PathOf(full.components);
+  if (pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  HANDLE search =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) return Status();
+    return Raise(CodeForWindowsError(FileOp::kFolder, error));
+  }
+  do {
+    std::string name = Narrow(found.cFileName);
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return Status();
+}
+
+Status WindowsFiles::Foresee(FileAction::Kind, std::string_view, std::string_view) {
+  return Status();
+}
+
 Status WindowsFiles::CloseFile(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
   auto* file = open_.Find(fileNumber);
@@ -159,8 +231,11 @@ Status WindowsFiles::RenameFile(std::string_view oldName, std::string_view newNa
       target += found.cFileName;
     }
   }
+  // Spelled before the move, while it is there.
+  std::string shownFrom = telling() ? OnDisk(from_.full.components) : "";
   // No flags: an existing target, in any case, is refused and never replaced.
   if (!MoveFileExW(from_.path.c_str(), target.c_str(), 0)) return RaiseLast(FileOp::kRename);
+  if (telling()) Tell({FileAction::kMove, std::move(shownFrom), OnDisk(to_.full.components)});
   return Status();
 }
 
@@ -182,6 +257,7 @@ Status WindowsFiles::MakeDirectory(std::string_view name) {
   if (!CreateDirectoryW(PathOf(components).c_str(), nullptr)) {
     return RaiseLast(FileOp::kMakeDirectory);
   }
+  if (telling()) Tell({FileAction::kMakeFolder, "", OnDisk(components)});
   return Status();
 }
 

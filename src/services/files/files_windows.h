@@ -32,6 +32,10 @@ class WindowsFiles final : public Files {
   Status MakeDirectory(std::string_view name) override;
   void ForgetFolders() override;
   size_t openCount() const override;
+  Status Locate(std::string_view name, std::string& spelled) override;
+  Status ListNames(std::string_view folder, std::vector<std::string>& names) override;
+  // Nothing is known against a step before it is made.
+  Status Foresee(FileAction::Kind kind, std::string_view folder, std::string_view other) override;
 
  private:
   // A name formed: the code it raises, its full name and its path for the calls.
@@ -46,6 +50,9 @@ class WindowsFiles final : public Files {
   // `components` below the root as an extended-length path.
   std::wstring PathOf(const std::vector<std::string>& components) const;
   Status Check(const Named& name) const;
+  // The full name's components as spelled on disk, as far as they are there, the rest as
+  // written: relative to the start folder when it lies inside it, joined by "\".
+  std::string OnDisk(const std::vector<std::string>& components) const;
 
   std::wstring root_;                   // "\\?\Z:" or "\\?\UNC\server\share"
   std::vector<std::string> startPath_;  // the start folder's components below the root

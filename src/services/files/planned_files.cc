@@ -1,26 +1,48 @@
 #include "services/files/planned_files.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "services/error_codes.h"
+#include "services/files/name_index.h"
 
 namespace drospikr {
 
 namespace {
 
-// The number a plan probes the files under it with; the program's own are 1 and 2.
-constexpr int kProbeNumber = 255;
 // Known: the files under the plan are to be asked.
 constexpr int kAskUnder = -3;
+
+#if defined(_WIN32)
+constexpr char kHostSeparator = '\\';
+#else
+constexpr char kHostSeparator = '/';
+#endif
 
 std::string_view ParentOf(std::string_view key) {
   size_t slash = key.rfind('\\');
   return slash == std::string_view::npos ? std::string_view() : key.substr(0, slash);
 }
 
+// `name` in the host's form.
+std::string HostForm(std::string_view name) {
+  std::string host(name);
+  for (char& c : host) {
+    if (c == '\\' || c == '/') c = kHostSeparator;
+  }
+  return host;
+}
+
+std::string_view LastComponent(std::string_view name) {
+  size_t last = name.find_last_of("\\/");
+  return last == std::string_view::npos ? name : name.substr(last + 1);
+}
+
 }  // namespace
 
-PlannedFiles::PlannedFiles(Files* under, ActionSink sink) : under_(under), sink_(std::move(sink)) {}
+PlannedFiles::PlannedFiles(Files* under, ActionSink sink) : under_(under) {
+  TellStepsTo(std::move(sink));
+}
 
 std::string PlannedFiles::KeyOf(std::string_view name) {
   std::string key(name);
@@ -36,19 +58,19 @@ bool PlannedFiles::Refused(std::string_view name, int& code) {
     code = kBadFileNameOrNumber;
     return true;
   }
-  size_t last = name.find_last_of("\\/");
-  std::string_view entry = last == std::string_view::npos ? name : name.substr(last + 1);
-  if (entry.find_first_of("*?") != std::string_view::npos) {
+  if (LastComponent(name).find_first_of("*?") != std::string_view::npos) {
     code = kBadFileName;
     return true;
   }
   return false;
 }
 
-void PlannedFiles::AddFile(std::string_view name) { entries_[KeyOf(name)] = {Kind::kFile, false}; }
+void PlannedFiles::AddFile(std::string_view name) {
+  entries_[KeyOf(name)] = {Kind::kFile, false, HostForm(name)};
+}
 
 void PlannedFiles::AddFolder(std::string_view name) {
-  entries_[KeyOf(name)] = {Kind::kFolder, false};
+  entries_[KeyOf(name)] = {Kind::kFolder, false, HostForm(name)};
 }
 
 bool PlannedFiles::HasFile(std::string_view name) const {
@@ -86,13 +108,57 @@ int PlannedFiles::Known(const std::string& key) const {
   return known;
 }
 
-int PlannedFiles::Find(const std::string& key, std::string_view name) {
-  if (int known = Known(key); known != kAskUnder) return known;
-  Status probe = under_->OpenForInput(name, kProbeNumber);
-  if (!probe.ok()) return probe.code();
-  Status closed = under_->CloseFile(kProbeNumber);
-  (void)closed;  // only a probe: nothing was read
-  return kIsFile;
+std::string PlannedFiles::PlanSpelling(const std::string& key, std::string_view name) const {
+  if (auto found = entries_.find(key); found != entries_.end()) return found->second.spelled;
+  // The components below the nearest known folder keep the spelling the name gives them.
+  size_t cut = key.size();
+  for (std::string_view at = ParentOf(key); !at.empty(); at = ParentOf(at)) {
+    cut = at.size();
+    if (auto above = entries_.find(std::string(at)); above != entries_.end()) {
+      return above->second.spelled + HostForm(name.substr(cut));
+    }
+  }
+  return "";
+}
+
+std::string PlannedFiles::FolderOnDisk(const std::string& key, std::string_view name) const {
+  // A folder the plan made stands on the folder it is made in.
+  std::string_view folder = ParentOf(key);
+  while (!folder.empty()) {
+    auto found = entries_.find(std::string(folder));
+    if (found == entries_.end() || !found->second.planned) break;
+    folder = ParentOf(folder);
+  }
+  return std::string(name.substr(0, folder.size()));
+}
+
+int PlannedFiles::Find(const std::string& key, std::string_view name, std::string& spelled) {
+  if (int known = Known(key); known != kAskUnder) {
+    spelled = PlanSpelling(key, name);
+    if (spelled.empty()) spelled = HostForm(name);
+    return known;
+  }
+  Status probe = under_->Locate(name, spelled);
+  if (probe.ok()) return kIsFile;
+  // Refused as a folder is: a folder under the name takes it, as a rename onto it finds.
+  std::vector<std::string> names;
+  if (probe.code() == kPathFileAccessError && under_->ListNames(name, names).ok()) {
+    return kIsFolder;
+  }
+  return probe.code();
+}
+
+Status PlannedFiles::Locate(std::string_view name, std::string& spelled) {
+  int code = 0;
+  if (Refused(name, code)) return Status::Raise(code);
+  switch (int found = Find(KeyOf(name), name, spelled)) {
+    case kIsFile:
+      return Status();
+    case kIsFolder:
+      return Status::Raise(kPathFileAccessError);
+    default:
+      return Status::Raise(found);
+  }
 }
 
 Status PlannedFiles::OpenForInput(std::string_view name, int fileNumber) {
@@ -141,7 +207,8 @@ Status PlannedFiles::RenameFile(std::string_view oldName, std::string_view newNa
   for (const auto& [number, open] : open_) {
     if (open.key == from || open.key == to) return Status::Raise(kFileAlreadyOpen);
   }
-  switch (int found = Find(from, oldName)) {
+  std::string fromSpelled, toSpelled;
+  switch (int found = Find(from, oldName, fromSpelled)) {
     case kIsFile:
       break;
     case kIsFolder:
@@ -149,7 +216,7 @@ Status PlannedFiles::RenameFile(std::string_view oldName, std::string_view newNa
     default:
       return Status::Raise(found);
   }
-  switch (int found = Find(to, newName)) {
+  switch (int found = Find(to, newName, toSpelled)) {
     case kMissing:
       break;
     case kIsFile:
@@ -158,16 +225,26 @@ Status PlannedFiles::RenameFile(std::string_view oldName, std::string_view newNa
     default:
       return Status::Raise(found);
   }
-  entries_[from] = {Kind::kGone, false};
-  entries_[to] = {Kind::kFile, false};
-  if (sink_) sink_({FileAction::kMove, std::string(oldName), std::string(newName)});
+  if (under_) {
+    Status foreseen =
+        under_->Foresee(FileAction::kMove, FolderOnDisk(from, oldName), FolderOnDisk(to, newName));
+    if (!foreseen.ok()) return foreseen;
+  }
+  // The moved file keeps its own spelling where the new name differs from it only in case.
+  std::string_view own = LastComponent(fromSpelled), entry = LastComponent(toSpelled);
+  if (SameWithoutCase(own, entry)) {
+    toSpelled.replace(toSpelled.size() - entry.size(), entry.size(), own);
+  }
+  entries_[from] = {Kind::kGone, false, fromSpelled};
+  entries_[to] = {Kind::kFile, false, toSpelled};
+  Tell({FileAction::kMove, std::move(fromSpelled), std::move(toSpelled)});
   return Status();
 }
 
 Status PlannedFiles::MakeDirectory(std::string_view name) {
   if (name.empty()) return Status::Raise(kBadFileNameOrNumber);
-  std::string key = KeyOf(name);
-  switch (int found = Find(key, name)) {
+  std::string key = KeyOf(name), spelled;
+  switch (int found = Find(key, name, spelled)) {
     case kMissing:
       break;
     case kIsFile:
@@ -176,9 +253,47 @@ Status PlannedFiles::MakeDirectory(std::string_view name) {
     default:
       return Status::Raise(found);
   }
-  entries_[key] = {Kind::kFolder, true};
-  if (sink_) sink_({FileAction::kMakeFolder, "", std::string(name)});
+  // Made in a folder that is on disk: what that folder refuses is known now.
+  std::string_view parentKey = ParentOf(key);
+  if (under_ && FolderOnDisk(key, name).size() == parentKey.size()) {
+    Status foreseen =
+        under_->Foresee(FileAction::kMakeFolder, name.substr(0, parentKey.size()), "");
+    if (!foreseen.ok()) return foreseen;
+  }
+  entries_[key] = {Kind::kFolder, true, spelled};
+  Tell({FileAction::kMakeFolder, "", std::move(spelled)});
   return Status();
+}
+
+Status PlannedFiles::ListNames(std::string_view folder, std::vector<std::string>& names) {
+  names.clear();
+  std::string prefix = KeyOf(folder);
+  if (!prefix.empty()) prefix += '\\';
+  if (under_ &&
+      Known(prefix.empty() ? std::string() : prefix.substr(0, prefix.size() - 1)) == kAskUnder) {
+    if (Status s = under_->ListNames(folder, names); !s.ok()) return s;
+  }
+  // Less what the plan moved away, as it was spelled; more what it put there.
+  std::erase_if(names, [&](const std::string& n) {
+    auto found = entries_.find(prefix + KeyOf(n));
+    return found != entries_.end() && found->second.kind == Kind::kGone &&
+           LastComponent(found->second.spelled) == n;
+  });
+  for (const auto& [key, entry] : entries_) {
+    if (entry.kind == Kind::kGone || key.size() <= prefix.size() ||
+        key.compare(0, prefix.size(), prefix) != 0 ||
+        key.find('\\', prefix.size()) != std::string::npos) {
+      continue;
+    }
+    std::string own(LastComponent(entry.spelled));
+    if (std::find(names.begin(), names.end(), own) == names.end()) names.push_back(own);
+  }
+  return Status();
+}
+
+Status PlannedFiles::Foresee(FileAction::Kind kind, std::string_view folder,
+                             std::string_view other) {
+  return under_ ? under_->Foresee(kind, folder, other) : Status();
 }
 
 void PlannedFiles::ForgetFolders() {

@@ -5,9 +5,11 @@
 //
 // A probe of a name the plan knows opens nothing. A name is known once a planned step touched
 // it or a folder on its path was planned: below a planned folder, only what the plan put there
-// is. What the host alone can say before it acts (a disk full, another file system, access
-// refused to a rename) a plan cannot know; every other code is the one the operation would
-// raise now.
+// is. Each step is told (TellStepsTo) with its names as the files under it spell them. A step
+// that the files under the plan already refuse (a folder this user may not write, a read-only
+// file system, two file systems: Foresee) is planned to fail with the code the step would
+// raise; what only the moment of a step can tell (a disk full) a plan cannot know. Every other
+// code is the one the operation would raise now.
 #ifndef DROSPIKR_SERVICES_FILES_PLANNED_FILES_H_
 #define DROSPIKR_SERVICES_FILES_PLANNED_FILES_H_
 
@@ -40,6 +42,9 @@ class PlannedFiles : public Files {
   Status MakeDirectory(std::string_view name) override;
   void ForgetFolders() override;
   size_t openCount() const override { return open_.size(); }
+  Status Locate(std::string_view name, std::string& spelled) override;
+  Status ListNames(std::string_view folder, std::vector<std::string>& names) override;
+  Status Foresee(FileAction::Kind kind, std::string_view folder, std::string_view other) override;
 
  private:
   enum class Kind { kFile, kFolder, kGone };
@@ -47,7 +52,8 @@ class PlannedFiles : public Files {
   enum Answer { kIsFile = -1, kIsFolder = -2, kMissing = 53, kPathMissing = 76 };
   struct Entry {
     Kind kind;
-    bool planned;  // a folder made by the plan: everything below it is the plan's
+    bool planned;         // a folder made by the plan: everything below it is the plan's
+    std::string spelled;  // the name as on disk (for a name moved away: as it was)
   };
   struct Open {
     std::string key;
@@ -58,8 +64,15 @@ class PlannedFiles : public Files {
   static std::string KeyOf(std::string_view name);
   // What the plan alone says `key` is: an Answer, or -3 when the files under it are to be asked.
   int Known(const std::string& key) const;
-  // What `key` is: an Answer, or a code the files under the plan raised for a probe of it.
-  int Find(const std::string& key, std::string_view name);
+  // What `key` is: an Answer, or a code the files under the plan raised for a probe of it;
+  // `spelled`, the name as on disk, the rest as written.
+  int Find(const std::string& key, std::string_view name, std::string& spelled);
+  // The name as the plan spells it: a known entry's own spelling, else the spelling of the
+  // nearest folder the plan knows and the rest as written; empty when it knows no folder on
+  // the way.
+  std::string PlanSpelling(const std::string& key, std::string_view name) const;
+  // The folder of a step, for Foresee: the nearest folder on the way that is on disk.
+  std::string FolderOnDisk(const std::string& key, std::string_view name) const;
   // True when `name` is refused before anything is looked at (the code in `code`).
   static bool Refused(std::string_view name, int& code);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/error_codes.h"
+#include "services/files/files.h"
 #include "temp_folder.h"
 
 namespace drospikr {
@@ -52,6 +53,7 @@ TEST(PlannedFiles, LaterOperationsAreAnsweredAsIfThePlannedStepsHadBeenMade) {
       {rename("shot001.bmp", "pics\\001\\x.bmp"), kFileNotFound, "nothing left to move"},
       {rename("shot002.bmp", "pics\\001\\Shot001.bmp"), kFileAlreadyExists, "onto a planned file"},
       {rename("shot002.bmp", "pics\\001\\old.bmp"), kFileAlreadyExists, "onto a file there"},
+      {rename("shot002.bmp", "pics\\001\\sub"), kFileAlreadyExists, "onto a folder there"},
       {open("pics\\002\\shot002.bmp"), kPathNotFound, "a sub-folder not there"},
       {mkdir("pics\\002"), 0, "a folder planned"},
       {open("pics\\002\\shot002.bmp"), kFileNotFound, "in it, only what the plan put there"},
@@ -66,8 +68,9 @@ TEST(PlannedFiles, LaterOperationsAreAnsweredAsIfThePlannedStepsHadBeenMade) {
   };
   TempFolder t;
   t.File("shot001.bmp");
-  t.File("shot002.bmp");
-  t.File("pics/001/old.bmp");
+  t.File("Shot002.bmp");
+  t.File("Pics/001/old.bmp");
+  t.Folder("Pics/001/sub");
   std::vector<std::string> before = Snapshot(t);
   std::string error;
   std::unique_ptr<Files> real = Files::Open(t.path(), error);
@@ -77,13 +80,41 @@ TEST(PlannedFiles, LaterOperationsAreAnsweredAsIfThePlannedStepsHadBeenMade) {
   for (const Step& s : steps) EXPECT_EQ(s.op(plan).code(), s.code) << s.what;
   EXPECT_EQ(plan.openCount(), 0u);
   EXPECT_EQ(real->openCount(), 0u);
+  // Each step told with its names as the disk spells them, the planned folder's in the
+  // spelling of the folder it is made in.
   const std::vector<FileAction> expected = {
-      {FileAction::kMove, "shot001.bmp", "pics\\001\\shot001.bmp"},
-      {FileAction::kMakeFolder, "", "pics\\002"},
-      {FileAction::kMove, "shot002.bmp", "pics\\002\\shot002.bmp"},
+      {FileAction::kMove, "shot001.bmp", "Pics/001/shot001.bmp"},
+      {FileAction::kMakeFolder, "", "Pics/002"},
+      {FileAction::kMove, "Shot002.bmp", "Pics/002/Shot002.bmp"},
   };
   EXPECT_EQ(heard, expected);
   EXPECT_EQ(Snapshot(t), before);  // nothing renamed, made or touched
+  // The game folder as a plan leaves it: the names moved away are gone, as they were spelled.
+  std::vector<std::string> names;
+  ASSERT_TRUE(plan.ListNames("", names).ok());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, std::vector<std::string>{"Pics"});
+}
+
+TEST(PlannedFiles, RefusesWhatTheRealFilesRefuse) {
+  // Each row is raised by the real files and by a plan over them alike.
+  TempFolder t;
+  t.File("shot001.bmp");
+  t.File("pics/001/shot001.bmp");
+  t.Folder("pics/002/shot001.bmp");
+  std::string error;
+  std::unique_ptr<Files> real = Files::Open(t.path(), error);
+  ASSERT_TRUE(real) << error;
+  PlannedFiles plan(real.get());
+  for (Files* files : {static_cast<Files*>(&plan), real.get()}) {
+    const char* which = files == real.get() ? "the real files" : "the plan";
+    EXPECT_EQ(files->RenameFile("shot001.bmp", "pics\\002\\shot001.bmp").code(), kFileAlreadyExists)
+        << which << ": onto a folder";
+    ASSERT_TRUE(files->OpenForInput("pics\\001\\SHOT001.BMP", 1).ok()) << which;
+    EXPECT_EQ(files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp").code(), kFileAlreadyOpen)
+        << which << ": onto a name open";
+    EXPECT_TRUE(files->CloseAll().ok());
+  }
 }
 
 TEST(PlannedFiles, AFileSystemInMemoryAloneKnowsOnlyWhatItWasGiven) {
