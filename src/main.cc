@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   }
   bool unattended = arguments.mode != RunMode::kInteractive;
   // Refused before anything is touched; a run with no screen needs no terminal.
-  if (std::string why = TerminalRefusal(); !why.empty() && !unattended) {
+  if (std::string why = unattended ? "" : TerminalRefusal(); !why.empty()) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 2;
   }

@@ -25,22 +25,24 @@ TEST(EndLine, SaysWhatWasMovedWhatStayedAndWhyInAtMost79ColumnsALine) {
       {"one left behind",
        ended([](RunEnd& e) { e.moved = 2, e.batchDone = true, e.leftFirst = "SHOT002.BMP"; }),
        false, "2 files moved; SHOT002.BMP was not moved: shot003.bmp is missing"},
-      {"more left behind, planned",
-       ended([](RunEnd& e) {
+      {"more left behind, planned", ended([](RunEnd& e) {
          e.moved = 2, e.batchDone = true, e.leftFirst = "shot004.bmp", e.leftMore = 11;
        }),
-       true, "2 files would be moved; shot004.bmp and 11 more would not be moved:\n"
-             "  shot003.bmp is missing"},
+       true,
+       "2 files would be moved; shot004.bmp and 11 more would not be moved:\n"
+       "  shot003.bmp is missing"},
       {"a signal",
        ended([](RunEnd& e) { e.moved = 5, e.signal = 15, e.leftFirst = "shot006.bmp"; }), false,
        "5 files moved; shot006.bmp was not moved: stopped by signal 15"},
       {"a fatal report, broken after its colon",
        ended([](RunEnd& e) { e.fatalCode = 76, e.leftFirst = "shot001.bmp", e.leftMore = 1; }),
-       false, "0 files moved; shot001.bmp and 1 more were not moved:\n"
-              "  the run ended on error 76 (Path not found) while filing shot003.bmp"},
+       false,
+       "0 files moved; shot001.bmp and 1 more were not moved:\n"
+       "  the run ended on error 76 (Path not found) while filing shot003.bmp"},
       {"an unexpected error, broken after the count", ended([](RunEnd& e) { e.errorCode = 70; }),
-       true, "0 files would be moved;\n"
-             "  the run would end on error 70 (Permission denied) while filing shot003.bmp"},
+       true,
+       "0 files would be moved;\n"
+       "  the run would end on error 70 (Permission denied) while filing shot003.bmp"},
       {"the capacity, pics as spelled",
        ended([](RunEnd& e) { e.atCapacity = true, e.pics = "PICS", e.at = "shot001.bmp"; }), false,
        "0 files moved;\n  PICS is at capacity: no sub-folder up to PICS/999 is free for "

@@ -31,9 +31,26 @@ size_t PrintableLength(std::string_view s) {
 // A shell gives these a meaning anywhere in a word.
 bool IsShellSpecial(char c) {
   switch (c) {
-    case ' ': case '!': case '"': case '$': case '&': case '\'': case '(': case ')': case '*':
-    case ';': case '<': case '=': case '>': case '?': case '[': case '\\': case '^': case '`':
-    case '|': case '\t':
+    case ' ':
+    case '!':
+    case '"':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '[':
+    case '\\':
+    case '^':
+    case '`':
+    case '|':
+    case '\t':
       return true;
     default:
       return false;
@@ -42,13 +59,20 @@ bool IsShellSpecial(char c) {
 
 std::string Escaped(uint8_t b) {
   switch (b) {
-    case '\a': return "\\a";
-    case '\b': return "\\b";
-    case '\f': return "\\f";
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\t': return "\\t";
-    case '\v': return "\\v";
+    case '\a':
+      return "\\a";
+    case '\b':
+      return "\\b";
+    case '\f':
+      return "\\f";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    case '\v':
+      return "\\v";
     default: {
       char octal[8];
       std::snprintf(octal, sizeof octal, "\\%03o", b);

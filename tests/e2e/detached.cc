@@ -93,11 +93,27 @@ bool Detached::WaitUntilOutputBlocks(int timeoutMs) {
   return false;
 }
 
+bool Detached::ReadUntil(const std::string& text, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (read_.find(text) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{output_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = read(output_, buffer, sizeof buffer);
+    if (n == 0) return false;
+    if (n > 0) read_.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
 DetachedRun Detached::Finish() {
   DetachedRun run;
   // Both streams read at once, so that neither fills while the other is read.
   std::thread errors([&] { run.err = ReadAll(error_); });
-  run.out = ReadAll(output_);
+  run.out = read_ + ReadAll(output_);
   errors.join();
   int status = 0;
   waitpid(pid_, &status, 0);

@@ -30,6 +30,9 @@ class Detached {
   // With a small output pipe (`stdoutPipeBytes` given): waits until the program is held in a
   // write to it, its buffer full. False after `timeoutMs`.
   bool WaitUntilOutputBlocks(int timeoutMs);
+  // Reads the output until it holds `text`; false after `timeoutMs` or at its end. What was
+  // read is kept for Finish.
+  bool ReadUntil(const std::string& text, int timeoutMs);
   // Reads the output to its end and waits for the exit.
   DetachedRun Finish();
 
@@ -38,6 +41,7 @@ class Detached {
   int input_ = -1;  // the silent pipe's writing end, kept open
   int output_ = -1, error_ = -1;
   int pipeBytes_ = 0;
+  std::string read_;  // what ReadUntil took of the output
 };
 
 // Runs it to its end.

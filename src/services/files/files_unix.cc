@@ -405,9 +405,11 @@ Status UnixFiles::ListNames(std::string_view folder, std::vector<std::string>& n
     if (errno == EACCES || errno == EPERM) return Status();
     return Raise(CodeForErrno(FileOp::kFolder, errno));
   }
-  std::vector<char> buffer(64 * 1024);
+  // Left unfilled, so that only the pages a read uses are ever touched.
+  constexpr size_t kBufferBytes = 32 * 1024;
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
   int result = sys::ReadFolder(
-      dir.get(), buffer.data(), buffer.size(), 0,
+      dir.get(), buffer.get(), kBufferBytes, 0,
       [](std::string_view name, void* out) {
         static_cast<std::vector<std::string>*>(out)->emplace_back(name);
       },
