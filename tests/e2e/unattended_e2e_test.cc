@@ -209,8 +209,8 @@ TEST(UnattendedOutput, OutputThatCannotBeWrittenEndsTheRunWithALineOnStandardErr
     t.Folder("pics/001");
     ShellRun run = RunShell(t.path(), std::string("\"$DROSPIKR\" -b ") + c.redirect);
     EXPECT_EQ(run.status, 1) << c.name;
-    EXPECT_EQ(run.err, std::string("drospikr: standard output failed: ") + c.why +
-                           "; 1 file moved\n")
+    EXPECT_EQ(run.err,
+              std::string("drospikr: standard output failed: ") + c.why + "; 1 file moved\n")
         << c.name;
     // The one move its line failed for is made; no further file moves.
     EXPECT_TRUE(t.Exists("pics/001/shot001.bmp")) << c.name;
@@ -222,8 +222,8 @@ TEST(UnattendedOutput, OutputThatCannotBeWrittenEndsTheRunWithALineOnStandardErr
     p.Folder("pics/001");
     ShellRun plan = RunShell(p.path(), std::string("\"$DROSPIKR\" -n ") + c.redirect);
     EXPECT_EQ(plan.status, 1) << c.name;
-    EXPECT_EQ(plan.err, std::string("drospikr: standard output failed: ") + c.why +
-                            "; nothing was moved\n")
+    EXPECT_EQ(plan.err,
+              std::string("drospikr: standard output failed: ") + c.why + "; nothing was moved\n")
         << c.name;
   }
 }

@@ -11,12 +11,14 @@
 #define DROSPIKR_SERVICES_FILES_FILES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "services/files/host_errors.h"
 #include "services/raised.h"
 
 namespace drospikr {
@@ -32,6 +34,15 @@ struct FileAction {
   bool operator==(const FileAction&) const = default;
 };
 using ActionSink = std::function<void(const FileAction&)>;
+
+// Where a folder stands: its mount (a rename between two folders of different mounts is
+// refused) and, when a change in it would be refused, what for: kRefused (this user may not
+// write it) or kHeld (a read-only file system).
+struct FolderStanding {
+  uint64_t mount = 0;
+  bool refused = false;
+  FailureKind why = FailureKind::kOther;
+};
 
 class Files {
  public:
@@ -79,13 +90,10 @@ class Files {
   // The names in the folder `folder` ("" for the start folder) as spelled on disk, in no
   // order. Nothing, and no code, for a folder that may not be listed; 76 when it is not there.
   virtual Status ListNames(std::string_view folder, std::vector<std::string>& names) = 0;
-  // What a step would be refused for that can be told before it is made: the code of a
-  // folder the step changes that this user may not write, a read-only file system, or (for a
-  // move) two file systems. `folder` and `other` are folders that are there: for a move the
-  // two folders of its names, for a folder made the folder it is made in (`other` empty).
-  // Ok when nothing is known against the step; the step itself may still fail.
-  virtual Status Foresee(FileAction::Kind kind, std::string_view folder,
-                         std::string_view other) = 0;
+  // Where the folder `folder` stands, for a plan to tell before a step what the step would be
+  // refused for: the mount it lies on, and whether this user may not change it. 76 and the
+  // other codes of resolving a folder when it is not there.
+  virtual Status Stand(std::string_view folder, FolderStanding& standing) = 0;
 
   // Hears every step made from now on, once it is whole, with its names as on disk: a move
   // is told after it completed, never one that failed. An empty sink hears nothing.

@@ -421,35 +421,33 @@ Status UnixFiles::ListNames(std::string_view folder, std::vector<std::string>& n
   return Status();
 }
 
-Status UnixFiles::Foresee(FileAction::Kind kind, std::string_view folder, std::string_view other) {
+Status UnixFiles::Stand(std::string_view folder, FolderStanding& standing) {
   folders_.BeginOperation(++operations_);
-  FileOp op = kind == FileAction::kMove ? FileOp::kRename : FileOp::kMakeDirectory;
-  struct Seen {
-    FolderRef ref;
-    std::vector<std::string> parts;
-    uint64_t mount = 0;
-  } seen[2];
-  std::string_view names[2] = {folder, other};
-  int count = other.empty() || kind != FileAction::kMove ? 1 : 2;
-  for (int i = 0; i < count; ++i) {
-    seen[i].parts = SplitPath(names[i]);
-    int base = IsAbsolute(names[i]) ? RootBase() : startBase_;
-    if (Status s = folders_.Resolve(base, seen[i].parts, seen[i].ref); !s.ok()) return s;
-    const char* path = seen[i].ref.prefix().empty() ? "." : seen[i].ref.prefix().c_str();
-    if (sys::MountOf(seen[i].ref.baseFd(), path, seen[i].mount) != 0) return Status();
-  }
-  // In the order the kernel refuses a rename: another mount, then a read-only one, then a
-  // folder this user may not write.
-  if (count == 2 && seen[0].mount != seen[1].mount) return Raise(CodeForErrno(op, EXDEV));
-  for (int i = 0; i < count; ++i) {
-    const char* path = seen[i].ref.prefix().empty() ? "." : seen[i].ref.prefix().c_str();
-    if (faccessat(seen[i].ref.baseFd(), path, W_OK | X_OK, AT_EACCESS) != 0 &&
-        (errno == EROFS || errno == EACCES || errno == EPERM)) {
-      return Raise(CodeForErrno(op, errno));
+  standing = FolderStanding();
+  std::vector<std::string> parts = SplitPath(folder);
+  int base = IsAbsolute(folder) ? RootBase() : startBase_;
+  // As written first, one call; only a miss resolves the folder without regard to case.
+  FolderRef at;
+  if (Status s = folders_.ResolveAsLastRead(base, parts, at, /*trust=*/true); !s.ok()) return s;
+  const char* path = at.prefix().empty() ? "." : at.prefix().c_str();
+  if (sys::MountOf(at.baseFd(), path, standing.mount) != 0) {
+    if (errno != ENOENT) return Raise(CodeForErrno(FileOp::kFolder, errno));
+    if (Status s = folders_.Resolve(base, parts, at); !s.ok()) return s;
+    path = at.prefix().empty() ? "." : at.prefix().c_str();
+    if (sys::MountOf(at.baseFd(), path, standing.mount) != 0) {
+      return Raise(CodeForErrno(FileOp::kFolder, errno));
     }
+  }
+  // A read-only mount (EROFS) and a folder this user may not write (EACCES) are what a rename
+  // or a folder made in it would meet first, after another mount.
+  if (faccessat(at.baseFd(), path, W_OK | X_OK, AT_EACCESS) != 0 &&
+      (errno == EROFS || errno == EACCES || errno == EPERM)) {
+    standing.refused = true;
+    standing.why = KindOfErrno(errno);
   }
   return Status();
 }
+
 Status UnixFiles::CloseFile(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) return Raise(kBadFileNameOrNumber);
   auto* file = open_.Find(fileNumber);

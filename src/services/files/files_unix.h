@@ -67,7 +67,7 @@ class UnixFiles final : public Files {
   size_t openCount() const override;
   Status Locate(std::string_view name, std::string& spelled) override;
   Status ListNames(std::string_view folder, std::vector<std::string>& names) override;
-  Status Foresee(FileAction::Kind kind, std::string_view folder, std::string_view other) override;
+  Status Stand(std::string_view folder, FolderStanding& standing) override;
 
   const FolderCache& folders() const { return folders_; }
 

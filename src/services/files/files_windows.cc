@@ -190,7 +190,8 @@ Status WindowsFiles::ListNames(std::string_view folder, std::vector<std::string>
   return Status();
 }
 
-Status WindowsFiles::Foresee(FileAction::Kind, std::string_view, std::string_view) {
+Status WindowsFiles::Stand(std::string_view, FolderStanding& standing) {
+  standing = FolderStanding();
   return Status();
 }
 

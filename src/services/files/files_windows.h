@@ -34,8 +34,8 @@ class WindowsFiles final : public Files {
   size_t openCount() const override;
   Status Locate(std::string_view name, std::string& spelled) override;
   Status ListNames(std::string_view folder, std::vector<std::string>& names) override;
-  // Nothing is known against a step before it is made.
-  Status Foresee(FileAction::Kind kind, std::string_view folder, std::string_view other) override;
+  // One mount, and nothing known against a step before it is made.
+  Status Stand(std::string_view folder, FolderStanding& standing) override;
 
  private:
   // A name formed: the code it raises, its full name and its path for the calls.

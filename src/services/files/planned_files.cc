@@ -139,7 +139,15 @@ int PlannedFiles::Find(const std::string& key, std::string_view name, std::strin
     return known;
   }
   Status probe = under_->Locate(name, spelled);
-  if (probe.ok()) return kIsFile;
+  // A file, or a name missing from a folder that is there, is so for the rest of the plan.
+  if (probe.ok()) {
+    entries_[key] = {Kind::kFile, false, spelled};
+    return kIsFile;
+  }
+  if (probe.code() == kFileNotFound) {
+    entries_[key] = {Kind::kGone, false, spelled};
+    return kMissing;
+  }
   // Refused as a folder is: a folder under the name takes it, as a rename onto it finds.
   std::vector<std::string> names;
   if (probe.code() == kPathFileAccessError && under_->ListNames(name, names).ok()) {
@@ -166,17 +174,10 @@ Status PlannedFiles::OpenForInput(std::string_view name, int fileNumber) {
   if (Refused(name, code)) return Status::Raise(code);
   if (fileNumber < 1 || fileNumber > 255) return Status::Raise(kBadFileNameOrNumber);
   if (open_.count(fileNumber)) return Status::Raise(kFileAlreadyOpen);
-  std::string key = KeyOf(name);
-  int found = Known(key);
-  if (found == kAskUnder) {
-    // Opened where it is: the probe answers with every code of the files under the plan.
-    Status opened = under_->OpenForInput(name, fileNumber);
-    if (opened.ok()) open_[fileNumber] = {std::move(key), true};
-    return opened;
-  }
-  switch (found) {
+  std::string key = KeyOf(name), spelled;
+  switch (int found = Find(key, name, spelled)) {
     case kIsFile:
-      open_[fileNumber] = {std::move(key), false};
+      open_[fileNumber] = {std::move(key)};
       return Status();
     case kIsFolder:
       return Status::Raise(kPathFileAccessError);
@@ -186,18 +187,13 @@ Status PlannedFiles::OpenForInput(std::string_view name, int fileNumber) {
 }
 
 Status PlannedFiles::CloseFile(int fileNumber) {
-  auto found = open_.find(fileNumber);
-  if (found == open_.end()) return Status();
-  bool under = found->second.under;
-  open_.erase(found);
-  return under ? under_->CloseFile(fileNumber) : Status();
+  open_.erase(fileNumber);
+  return Status();
 }
 
 Status PlannedFiles::CloseAll() {
-  bool anyUnder = false;
-  for (const auto& [number, open] : open_) anyUnder = anyUnder || open.under;
   open_.clear();
-  return anyUnder ? under_->CloseAll() : Status();
+  return Status();
 }
 
 Status PlannedFiles::RenameFile(std::string_view oldName, std::string_view newName) {
@@ -227,7 +223,7 @@ Status PlannedFiles::RenameFile(std::string_view oldName, std::string_view newNa
   }
   if (under_) {
     Status foreseen =
-        under_->Foresee(FileAction::kMove, FolderOnDisk(from, oldName), FolderOnDisk(to, newName));
+        Foreseen(FileAction::kMove, FolderOnDisk(from, oldName), FolderOnDisk(to, newName));
     if (!foreseen.ok()) return foreseen;
   }
   // The moved file keeps its own spelling where the new name differs from it only in case.
@@ -257,7 +253,7 @@ Status PlannedFiles::MakeDirectory(std::string_view name) {
   std::string_view parentKey = ParentOf(key);
   if (under_ && FolderOnDisk(key, name).size() == parentKey.size()) {
     Status foreseen =
-        under_->Foresee(FileAction::kMakeFolder, name.substr(0, parentKey.size()), "");
+        Foreseen(FileAction::kMakeFolder, std::string(name.substr(0, parentKey.size())), "");
     if (!foreseen.ok()) return foreseen;
   }
   entries_[key] = {Kind::kFolder, true, spelled};
@@ -291,9 +287,39 @@ Status PlannedFiles::ListNames(std::string_view folder, std::vector<std::string>
   return Status();
 }
 
-Status PlannedFiles::Foresee(FileAction::Kind kind, std::string_view folder,
-                             std::string_view other) {
-  return under_ ? under_->Foresee(kind, folder, other) : Status();
+Status PlannedFiles::StandingUnder(const std::string& folder, FolderStanding& standing) {
+  auto [known, fresh] = standings_.try_emplace(KeyOf(folder));
+  if (fresh) known->second.first = under_->Stand(folder, known->second.second);
+  standing = known->second.second;
+  return known->second.first;
+}
+
+Status PlannedFiles::Foreseen(FileAction::Kind kind, const std::string& folder,
+                              const std::string& other) {
+  FileOp op = kind == FileAction::kMove ? FileOp::kRename : FileOp::kMakeDirectory;
+  FolderStanding here, there;
+  if (!StandingUnder(folder, here).ok()) return Status();  // the step itself will tell
+  if (kind == FileAction::kMove) {
+    if (!StandingUnder(other, there).ok()) return Status();
+    // In the order the kernel refuses a rename: another mount, then a read-only one, then a
+    // folder this user may not write.
+    if (here.mount != there.mount) return Status::Raise(CodeFor(op, FailureKind::kOtherDevice));
+    for (FailureKind first : {FailureKind::kHeld, FailureKind::kRefused}) {
+      for (const FolderStanding* s : {&here, &there}) {
+        if (s->refused && s->why == first) return Status::Raise(CodeFor(op, first));
+      }
+    }
+    return Status();
+  }
+  return here.refused ? Status::Raise(CodeFor(op, here.why)) : Status();
+}
+
+Status PlannedFiles::Stand(std::string_view folder, FolderStanding& standing) {
+  if (!under_) {
+    standing = FolderStanding();
+    return Status();
+  }
+  return StandingUnder(std::string(folder), standing);
 }
 
 void PlannedFiles::ForgetFolders() {

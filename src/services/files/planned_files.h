@@ -5,11 +5,12 @@
 //
 // A probe of a name the plan knows opens nothing. A name is known once a planned step touched
 // it or a folder on its path was planned: below a planned folder, only what the plan put there
-// is. Each step is told (TellStepsTo) with its names as the files under it spell them. A step
-// that the files under the plan already refuse (a folder this user may not write, a read-only
-// file system, two file systems: Foresee) is planned to fail with the code the step would
-// raise; what only the moment of a step can tell (a disk full) a plan cannot know. Every other
-// code is the one the operation would raise now.
+// is. What the files under the plan answer of a name is kept as part of the plan, a snapshot
+// of the folder as it is now. Each step is told (TellStepsTo) with its names as the files
+// under it spell them. A step that the folders under it already refuse (a folder this user may
+// not write, a read-only file system, two mounts: Stand, asked once a folder) is planned to
+// fail with the code the step would raise; what only the moment of a step can tell (a disk
+// full) a plan cannot know. Every other code is the one the operation would raise now.
 #ifndef DROSPIKR_SERVICES_FILES_PLANNED_FILES_H_
 #define DROSPIKR_SERVICES_FILES_PLANNED_FILES_H_
 
@@ -44,7 +45,7 @@ class PlannedFiles : public Files {
   size_t openCount() const override { return open_.size(); }
   Status Locate(std::string_view name, std::string& spelled) override;
   Status ListNames(std::string_view folder, std::vector<std::string>& names) override;
-  Status Foresee(FileAction::Kind kind, std::string_view folder, std::string_view other) override;
+  Status Stand(std::string_view folder, FolderStanding& standing) override;
 
  private:
   enum class Kind { kFile, kFolder, kGone };
@@ -57,7 +58,6 @@ class PlannedFiles : public Files {
   };
   struct Open {
     std::string key;
-    bool under;  // opened in the files under the plan
   };
 
   // The name's key: its letters in upper case, "/" as "\".
@@ -71,13 +71,19 @@ class PlannedFiles : public Files {
   // nearest folder the plan knows and the rest as written; empty when it knows no folder on
   // the way.
   std::string PlanSpelling(const std::string& key, std::string_view name) const;
-  // The folder of a step, for Foresee: the nearest folder on the way that is on disk.
+  // The folder of a step, for Foreseen: the nearest folder on the way that is on disk.
   std::string FolderOnDisk(const std::string& key, std::string_view name) const;
   // True when `name` is refused before anything is looked at (the code in `code`).
   static bool Refused(std::string_view name, int& code);
 
+  // Where a folder on disk stands, asked of the files under the plan once for each folder: a
+  // plan changes nothing, so it holds for the whole plan.
+  Status StandingUnder(const std::string& folder, FolderStanding& standing);
+  // What a step would be refused for, from where its folders stand: ok when nothing.
+  Status Foreseen(FileAction::Kind kind, const std::string& folder, const std::string& other);
+
   Files* under_;
-  ActionSink sink_;
+  std::map<std::string, std::pair<Status, FolderStanding>> standings_;  // by the folder's key
   std::map<std::string, Entry> entries_;
   std::map<int, Open> open_;
 };
