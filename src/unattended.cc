@@ -179,7 +179,9 @@ int RunUnattended(Files& files, RunMode mode, std::FILE* out, std::FILE* err) {
   end.errorCode = run.lastDelivered;
   // One listing of the game folder tells every screenshot that stayed.
   std::vector<std::string> names;
-  Status listed = front.ListNames("", names);
+  Status listed = front.ListNames("", names, [&end](std::string_view name) {
+    return ShotNumber(name) != 0 || SameWithoutCase(name, "pics") || SameWithoutCase(name, end.at);
+  });
   (void)listed;  // a folder that cannot be listed tells of none
   FindLeftBehind(names, end);
   // A signal wins over the end it interrupted, until the end line is out.
@@ -189,6 +191,8 @@ int RunUnattended(Files& files, RunMode mode, std::FILE* out, std::FILE* err) {
   bool errorEnd = !planned && run.status == 1 && !output.failed();
   bool onErrorAlone = errorEnd && SameFile(out, err);
   if (!onErrorAlone) output.WriteLine(line);
+  // Said: a signal from here on changes neither the story nor the status.
+  signals.IgnoreToTheEnd();
   if (output.failed()) {
     std::string said =
         planned ? "nothing was moved"

@@ -36,6 +36,10 @@ class SignalCatcher {
   // writes a byte to `wakeFd` (-1: none); a crash calls `onCrash` first (null: nothing). False,
   // with the signal that could not be handled in `error`, and every handler given back.
   bool Start(Requests& requests, Scope scope, int wakeFd, void (*onCrash)(), std::string& error);
+  // From now on to the end of the process the signals caught do nothing at all: for a run
+  // whose end has been said, so that no signal can end the process with another story. The
+  // handlers before are not given back.
+  void IgnoreToTheEnd();
 
  private:
   struct Saved;

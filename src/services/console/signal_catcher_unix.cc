@@ -103,6 +103,12 @@ bool SignalCatcher::Start(Requests& requests, Scope scope, int wakeFd, void (*on
   return true;
 }
 
+void SignalCatcher::IgnoreToTheEnd() {
+  g_requests = nullptr;
+  g_wake = -1;
+  saved_->count = 0;
+}
+
 SignalCatcher::~SignalCatcher() {
   Saved& s = *saved_;
   while (s.count > 0) {

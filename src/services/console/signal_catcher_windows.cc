@@ -11,10 +11,11 @@ namespace {
 // The signal numbers of Unix, so that the exit status reads the same: 128 + N.
 constexpr int kHangUpSignal = 1, kInterruptSignal = 2;
 std::atomic<Requests*> g_requests{nullptr};
+std::atomic<bool> g_ignoring{false};
 
 BOOL WINAPI OnControl(DWORD event) {
   Requests* requests = g_requests.load();
-  if (!requests) return FALSE;
+  if (!requests) return g_ignoring.load() && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT);
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
@@ -49,6 +50,13 @@ bool SignalCatcher::Start(Requests& requests, Scope, int, void (*)(), std::strin
   }
   saved_->installed = true;
   return true;
+}
+
+void SignalCatcher::IgnoreToTheEnd() {
+  // The handler stays, answering Ctrl+C and Ctrl+Break as handled, with no run to tell.
+  g_ignoring = true;
+  g_requests = nullptr;
+  saved_->installed = false;
 }
 
 SignalCatcher::~SignalCatcher() {

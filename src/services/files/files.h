@@ -88,8 +88,11 @@ class Files {
   // as written.
   virtual Status Locate(std::string_view name, std::string& spelled) = 0;
   // The names in the folder `folder` ("" for the start folder) as spelled on disk, in no
-  // order. Nothing, and no code, for a folder that may not be listed; 76 when it is not there.
-  virtual Status ListNames(std::string_view folder, std::vector<std::string>& names) = 0;
+  // order, that `wanted` (when given) accepts. Nothing, and no code, for a folder that may not
+  // be listed; 76 when it is not there.
+  using NameFilter = std::function<bool(std::string_view name)>;
+  virtual Status ListNames(std::string_view folder, std::vector<std::string>& names,
+                           const NameFilter& wanted = {}) = 0;
   // Where the folder `folder` stands, for a plan to tell before a step what the step would be
   // refused for: the mount it lies on, and whether this user may not change it. 76 and the
   // other codes of resolving a folder when it is not there.

@@ -390,7 +390,8 @@ Status UnixFiles::Probe(std::string_view name, int fileNumber, std::string* spel
   return Adopt(UniqueFd(fd), fileNumber, n, n.parts.back());
 }
 
-Status UnixFiles::ListNames(std::string_view folder, std::vector<std::string>& names) {
+Status UnixFiles::ListNames(std::string_view folder, std::vector<std::string>& names,
+                            const NameFilter& wanted) {
   folders_.BeginOperation(++operations_);
   names.clear();
   std::vector<std::string> parts = SplitPath(folder);
@@ -408,12 +409,17 @@ Status UnixFiles::ListNames(std::string_view folder, std::vector<std::string>& n
   // Left unfilled, so that only the pages a read uses are ever touched.
   constexpr size_t kBufferBytes = 32 * 1024;
   std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+  struct Taking {
+    std::vector<std::string>& names;
+    const NameFilter& wanted;
+  } taking{names, wanted};
   int result = sys::ReadFolder(
       dir.get(), buffer.get(), kBufferBytes, 0,
-      [](std::string_view name, void* out) {
-        static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+      [](std::string_view name, void* context) {
+        auto& t = *static_cast<Taking*>(context);
+        if (!t.wanted || t.wanted(name)) t.names.emplace_back(name);
       },
-      &names);
+      &taking);
   if (result < 0) {
     if (errno == EACCES || errno == EPERM) return Status();
     return Raise(CodeForErrno(FileOp::kFolder, errno));

@@ -66,7 +66,8 @@ class UnixFiles final : public Files {
   void ForgetFolders() override;
   size_t openCount() const override;
   Status Locate(std::string_view name, std::string& spelled) override;
-  Status ListNames(std::string_view folder, std::vector<std::string>& names) override;
+  Status ListNames(std::string_view folder, std::vector<std::string>& names,
+                   const NameFilter& wanted = {}) override;
   Status Stand(std::string_view folder, FolderStanding& standing) override;
 
   const FolderCache& folders() const { return folders_; }

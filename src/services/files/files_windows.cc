@@ -165,7 +165,8 @@ Status WindowsFiles::Locate(std::string_view name, std::string& spelled) {
   return Status();
 }
 
-Status WindowsFiles::ListNames(std::string_view folder, std::vector<std::string>& names) {
+Status WindowsFiles::ListNames(std::string_view folder, std::vector<std::string>& names,
+                               const NameFilter& wanted) {
   names.clear();
   FullName full;
   if (int code = FormFullName(folder.empty() ? "." : folder, startPath_, true, full)) {
@@ -184,7 +185,7 @@ Status WindowsFiles::ListNames(std::string_view folder, std::vector<std::string>
   }
   do {
     std::string name = Narrow(found.cFileName);
-    if (name != "." && name != "..") names.push_back(std::move(name));
+    if (name != "." && name != ".." && (!wanted || wanted(name))) names.push_back(std::move(name));
   } while (FindNextFileW(search, &found));
   FindClose(search);
   return Status();

@@ -33,7 +33,8 @@ class WindowsFiles final : public Files {
   void ForgetFolders() override;
   size_t openCount() const override;
   Status Locate(std::string_view name, std::string& spelled) override;
-  Status ListNames(std::string_view folder, std::vector<std::string>& names) override;
+  Status ListNames(std::string_view folder, std::vector<std::string>& names,
+                   const NameFilter& wanted = {}) override;
   // One mount, and nothing known against a step before it is made.
   Status Stand(std::string_view folder, FolderStanding& standing) override;
 

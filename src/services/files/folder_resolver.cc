@@ -194,8 +194,15 @@ std::optional<std::string> FolderResolver::Spelling(FolderRef& folder, std::stri
   if (!folder.folder_->names) {
     bool mayKeep = !folder.folder_->kept && folder.base_ >= 0;
     if (mayKeep) ++asked_[folder.key_];
-    folder.folder_->names = Scan(folder, mayKeep && watches_.mayWatch(), code);
-    if (code) return std::nullopt;
+    if (mayKeep && watches_.mayWatch()) {
+      // Not kept: the listing answers as it is read, with no index; a big one is kept below.
+      bool big = false;
+      std::optional<std::string> found = Search(folder, name, big, code);
+      if (code || !big) return found;
+    } else {
+      folder.folder_->names = Scan(folder, false, code);
+      if (code) return std::nullopt;
+    }
     if (mayKeep && !watches_.mayWatch() && folder.folder_->names) {
       // No watches to keep it true: kept for the run, following the program's own changes.
       std::shared_ptr<KeptFolder> kept = watches_.Keep(folder.base_, folder.parts_, folder.prefix_);
@@ -220,6 +227,62 @@ std::optional<std::string> FolderResolver::Spelling(FolderRef& folder, std::stri
 bool FolderResolver::KnownTaken(const FolderRef& folder, std::string_view name) const {
   const std::shared_ptr<KeptFolder>& f = folder.folder_;
   return f && f->kept && f->names && f->names->HasAnySpelling(name);
+}
+
+int FolderResolver::Read(FolderRef& folder, UniqueFd& dir, bool stopWhenBig,
+                         void (*each)(std::string_view name, void* context), void* context) {
+  if (!dir) {
+    const char* path = folder.prefix_.empty() ? "." : folder.prefix_.c_str();
+    dir.reset(
+        Retrying([&] { return openat(folder.baseFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  }
+  if (!dir) return -1;
+  return sys::ReadFolder(dir.get(), buffer_.get(), kBufferBytes, stopWhenBig ? kBigListingBytes : 0,
+                         each, context);
+}
+
+std::optional<std::string> FolderResolver::Search(FolderRef& folder, std::string_view name,
+                                                  bool& big, int& code) {
+  UniqueFd dir = std::move(folder.dir_);
+  // The name as written wins; else its first case variant in byte order.
+  struct Seeking {
+    std::string_view name;
+    std::string best;
+    bool found = false, exact = false;
+  } seeking{name, {}, false, false};
+  int result = Read(
+      folder, dir, true,
+      [](std::string_view entry, void* context) {
+        auto& s = *static_cast<Seeking*>(context);
+        if (s.exact || entry.size() != s.name.size() || !SameWithoutCase(entry, s.name)) return;
+        if (entry == s.name) {
+          s.exact = true;
+        } else if (s.found && entry >= s.best) {
+          return;
+        }
+        s.found = true;
+        s.best.assign(entry);
+      },
+      &seeking);
+  if (result < 0) {
+    int error = errno;
+    if (error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR) {
+      return std::nullopt;  // not listable, or gone meanwhile: no other spelling there
+    }
+    code = CodeForErrno(FileOp::kFolder, error);
+    return std::nullopt;
+  }
+  // Kept open, for the look after a move into it that may follow: one descriptor at most.
+  if (folder.base_ >= 0) {
+    last_.dir = std::move(dir);
+    last_.key = folder.key_;
+    last_.operation = operation_;
+  }
+  big = result == 1;
+  if (big) return std::nullopt;
+  ++scans_;
+  if (!seeking.found) return std::nullopt;
+  return seeking.best;
 }
 
 std::optional<NameIndex> FolderResolver::Scan(FolderRef& folder, bool stopWhenBig, int& code,

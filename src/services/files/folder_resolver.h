@@ -64,6 +64,10 @@ class FolderResolver {
   // `arrived`: the name just moved into the folder by this program, for the look after it.
   std::optional<NameIndex> Scan(FolderRef& folder, bool stopWhenBig, int& code,
                                 std::string_view arrived = {});
+  // For a folder whose names are not kept: the spelling of `name` in it, found as the listing
+  // is read, with no index built (as Spelling answers). `big` when it turned out big first:
+  // then nothing is answered.
+  std::optional<std::string> Search(FolderRef& folder, std::string_view name, bool& big, int& code);
 
   // Closes the folder scanned last: for the end of the run or a wait for the user.
   void LetGo() { last_ = {}; }
@@ -71,6 +75,10 @@ class FolderResolver {
   int scans() const { return scans_; }
 
  private:
+  // Reads the folder (the one the resolve opened, or afresh), handing each name to `each`. 0,
+  // 1 when big (with `stopWhenBig`), or -1 with errno.
+  int Read(FolderRef& folder, UniqueFd& dir, bool stopWhenBig,
+           void (*each)(std::string_view name, void* context), void* context);
   // How Find looks up a path that is not kept: by fstatat; by opening it, for the scan that
   // follows; or not at all.
   enum class Lookup { kChecked, kOpened, kTrusted };

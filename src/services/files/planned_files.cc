@@ -261,13 +261,14 @@ Status PlannedFiles::MakeDirectory(std::string_view name) {
   return Status();
 }
 
-Status PlannedFiles::ListNames(std::string_view folder, std::vector<std::string>& names) {
+Status PlannedFiles::ListNames(std::string_view folder, std::vector<std::string>& names,
+                               const NameFilter& wanted) {
   names.clear();
   std::string prefix = KeyOf(folder);
   if (!prefix.empty()) prefix += '\\';
   if (under_ &&
       Known(prefix.empty() ? std::string() : prefix.substr(0, prefix.size() - 1)) == kAskUnder) {
-    if (Status s = under_->ListNames(folder, names); !s.ok()) return s;
+    if (Status s = under_->ListNames(folder, names, wanted); !s.ok()) return s;
   }
   // Less what the plan moved away, as it was spelled; more what it put there.
   std::erase_if(names, [&](const std::string& n) {
@@ -282,6 +283,7 @@ Status PlannedFiles::ListNames(std::string_view folder, std::vector<std::string>
       continue;
     }
     std::string own(LastComponent(entry.spelled));
+    if (wanted && !wanted(own)) continue;
     if (std::find(names.begin(), names.end(), own) == names.end()) names.push_back(own);
   }
   return Status();

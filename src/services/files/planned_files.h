@@ -44,7 +44,8 @@ class PlannedFiles : public Files {
   void ForgetFolders() override;
   size_t openCount() const override { return open_.size(); }
   Status Locate(std::string_view name, std::string& spelled) override;
-  Status ListNames(std::string_view folder, std::vector<std::string>& names) override;
+  Status ListNames(std::string_view folder, std::vector<std::string>& names,
+                   const NameFilter& wanted = {}) override;
   Status Stand(std::string_view folder, FolderStanding& standing) override;
 
  private:
