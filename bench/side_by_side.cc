@@ -252,6 +252,9 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The records of the runs go to a folder of the benchmark's own, as a player's go to theirs.
+  TempFolder stateHome;
+  setenv("XDG_STATE_HOME", stateHome.path().c_str(), 1);
   if (argc < 4) {
     std::fprintf(stderr, "usage: %s FLOOR CASE_BLIND_FLOOR DROSPIKR [RUNS]\n", argv[0]);
     return 2;

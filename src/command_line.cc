@@ -45,11 +45,13 @@ Arguments ParseCommandLine(std::span<const char* const> arguments) {
                                  {"version", no_argument, nullptr, 'V'},
                                  {"dry-run", no_argument, nullptr, 'n'},
                                  {"batch", no_argument, nullptr, 'b'},
+                                 {"undo", no_argument, nullptr, 'u'},
+                                 {"history", no_argument, nullptr, 'H'},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;  // the refusals are this program's own lines
   optind = 0;  // a fresh scan each call
   Arguments out;
-  bool dryRun = false, batch = false;
+  bool dryRun = false, batch = false, undo = false, history = false;
   auto refuse = [&out](const std::string& why) {
     out.action = CommandLine::kRefused;
     out.refusal = "drospikr: " + why + " (see drospikr --help)\n";
@@ -67,6 +69,12 @@ Arguments ParseCommandLine(std::span<const char* const> arguments) {
         break;
       case 'b':
         batch = true;
+        break;
+      case 'u':
+        undo = true;
+        break;
+      case 'H':
+        history = true;
         break;
       default: {
         // A long option as it was written; a short one alone, even inside a bundle.
@@ -88,11 +96,17 @@ Arguments ParseCommandLine(std::span<const char* const> arguments) {
     }
   }
   if (dryRun && batch) return refuse("--dry-run and --batch cannot be given together");
+  if (undo && batch) return refuse("--undo and --batch cannot be given together");
+  if (history && (dryRun || batch || undo)) return refuse("--history goes with no other option");
   if (argc - optind > 1) {
     return refuse("one folder at most (" + Named(argv[optind + 1]) + " is a second one)");
   }
   if (optind < argc) out.folder = argv[optind];
-  out.mode = dryRun ? RunMode::kDryRun : batch ? RunMode::kBatch : RunMode::kInteractive;
+  out.mode = history  ? RunMode::kHistory
+             : undo   ? (dryRun ? RunMode::kPlannedUndo : RunMode::kUndo)
+             : dryRun ? RunMode::kDryRun
+             : batch  ? RunMode::kBatch
+                      : RunMode::kInteractive;
   return out;
 }
 
@@ -111,6 +125,9 @@ std::string UsageText() {
          "  -n, --dry-run   print what a run would do now, and touch nothing\n"
          "  -b, --batch     file with no screen and no keys, printing each move (for\n"
          "                  scripts and scheduled jobs)\n"
+         "      --undo      move the screenshots of the last run back where they were\n"
+         "                  (with -n: print what it would do)\n"
+         "      --history   list the runs that filed the folder, from their record\n"
          "  -h, --help      this text\n"
          "  -V, --version   the version\n"
          "\n"

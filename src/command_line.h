@@ -13,7 +13,7 @@ enum class CommandLine { kRun, kHelp, kVersion, kRefused };
 
 // How a run files: on the screen with the keyboard, as a plan that touches nothing, or for a
 // script, with no screen and no keys.
-enum class RunMode { kInteractive, kDryRun, kBatch };
+enum class RunMode { kInteractive, kDryRun, kBatch, kUndo, kPlannedUndo, kHistory };
 
 struct Arguments {
   CommandLine action = CommandLine::kRun;
@@ -24,7 +24,8 @@ struct Arguments {
 
 // What the arguments after the program's name ask for. Options may be bundled (-nb) and
 // given anywhere; "--" ends them. The first of --help and --version is answered; an unknown
-// option, a second folder, or options that exclude each other are refused.
+// option, a second folder, or options that exclude each other are refused (--undo goes with
+// --dry-run alone, --history with nothing).
 Arguments ParseCommandLine(std::span<const char* const> arguments);
 
 // The usage, for standard output; no line is wider than 79 columns.

@@ -25,6 +25,7 @@ FilingOutcome RunFilingProgram(Console& console, Files& files, const ActionSink&
   Runner runner(program, trap, host);
   outcome.status = runner.Run(Point::StartUp);
   outcome.inputEnded = runner.inputEnded();
+  outcome.breakKey = runner.brokeByKey();
   outcome.state = filing.state;
   outcome.lastCode = trap.lastCode;
   outcome.lastDelivered = trap.lastDelivered;

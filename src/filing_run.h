@@ -15,6 +15,7 @@ struct FilingOutcome {
   int status = 0;           // the exit status it ends with
   int moved = 0;            // the moves the files told of: made, or planned
   bool inputEnded = false;  // redirected keyboard input ran out at a key check
+  bool breakKey = false;    // the break key stopped it
   FilingState state;        // the program's variables at the end
   int lastCode = 0;         // the trap's last code (the fatal report's, after one)
   int lastDelivered = 0;    // the last code delivered to the handler

@@ -15,10 +15,12 @@
 
 #include "command_line.h"
 #include "filing_run.h"
+#include "run_record.h"
 #include "services/console/console.h"
 #include "services/files/files.h"
 #include "services/quoting.h"
 #include "unattended.h"
+#include "undo.h"
 
 namespace {
 
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
     case CommandLine::kRun:
       break;
   }
+  std::string folder = arguments.folder.value_or(".");
+  if (arguments.mode == RunMode::kHistory) return ShowHistory(folder, stdout, stderr);
   bool unattended = arguments.mode != RunMode::kInteractive;
   // Refused before anything is touched; a run with no screen needs no terminal.
   if (std::string why = unattended ? "" : TerminalRefusal(); !why.empty()) {
@@ -72,20 +76,32 @@ int main(int argc, char** argv) {
   try {
     // Names are resolved against the game folder: the one given, or the one it started in.
     std::string error;
-    std::unique_ptr<Files> opened = Files::Open(arguments.folder.value_or("."), error);
+    std::unique_ptr<Files> opened = Files::Open(folder, error);
     if (!opened) {
       std::fprintf(stderr, "drospikr: %s\n", error.c_str());
       return arguments.folder ? 2 : 1;  // a folder given that cannot be entered: refused
     }
     Files& files = *opened;
-    if (unattended) return RunUnattended(files, arguments.mode, stdout, stderr);
+    if (arguments.mode == RunMode::kUndo || arguments.mode == RunMode::kPlannedUndo) {
+      return RunUndo(files, folder, arguments.mode == RunMode::kPlannedUndo, stdout, stderr);
+    }
+    if (unattended) return RunUnattended(files, folder, arguments.mode, stdout, stderr);
     console.emplace();
     if (!console->OpenConsole(error)) {
       std::fprintf(stderr, "drospikr: %s\n", error.c_str());
       return 1;
     }
-    FilingOutcome run = RunFilingProgram(*console, files);
+    RunRecord record(folder, "screen");
+    FilingOutcome run =
+        RunFilingProgram(*console, files, [&record](const FileAction& a) { record.Step(a); });
     int moved = run.moved;
+    RunEnd end = EndOf(run, console->EndingSignal());
+    end.gone = !console->TerminalFailure().empty();
+    record.End(run.status, EndLine(end, false));
+    if (!record.failure().empty()) {
+      std::fprintf(stderr, "drospikr: no record of this run was kept: %s\n",
+                   record.failure().c_str());
+    }
     // A run from a script that ran out of input is not to be taken for one that did its work.
     if (run.inputEnded) {
       std::fprintf(stderr, "drospikr: standard input ended at a key check; %d files moved\n",

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "filing_run.h"
+#include "run_record.h"
 #include "services/console/console.h"
 #include "services/console/signal_catcher.h"
 #include "services/error_codes.h"
@@ -89,6 +90,7 @@ std::string Shown(const std::string& name) { return ShellQuoted(name); }
 
 std::string ActionLine(const FileAction& action) {
   if (action.kind == FileAction::kMakeFolder) return "mkdir " + Shown(action.to);
+  if (action.kind == FileAction::kRemoveFolder) return "rmdir " + Shown(action.to);
   return Shown(action.from) + " -> " + Shown(action.to);
 }
 
@@ -108,6 +110,14 @@ std::string EndLine(const RunEnd& end, bool planned) {
   std::string reason;
   if (end.signal) {
     reason = "stopped by signal " + std::to_string(end.signal);
+  } else if (end.gone) {
+    reason = "the terminal failed";
+  } else if (end.breakKey) {
+    reason = "stopped by the break key";
+  } else if (end.inputEnded) {
+    reason = "standard input ended at a key check";
+  } else if (end.halted) {
+    reason = "halted by a key";
   } else if (end.fatalCode) {
     reason = onError(end.fatalCode);
   } else if (end.atCapacity) {
@@ -147,7 +157,24 @@ void FindLeftBehind(const std::vector<std::string>& names, RunEnd& end) {
   end.leftMore = shots.empty() ? 0 : static_cast<int>(shots.size()) - 1;
 }
 
-int RunUnattended(Files& files, RunMode mode, std::FILE* out, std::FILE* err) {
+RunEnd EndOf(const FilingOutcome& run, int signal) {
+  RunEnd end;
+  const FilingState& s = run.state;
+  end.moved = run.moved;
+  end.at = s.fileName;
+  end.batchDone = s.noMoreFiles == 1 && s.atCapacity != 1;
+  end.atCapacity = s.atCapacity == 1;
+  end.fatalCode = run.status == 1 ? run.lastCode : 0;
+  end.errorCode = run.lastDelivered;
+  end.halted = s.quitRequested == 1;
+  end.breakKey = run.breakKey;
+  end.inputEnded = run.inputEnded;
+  end.signal = signal;
+  return end;
+}
+
+int RunUnattended(Files& files, const std::string& folder, RunMode mode, std::FILE* out,
+                  std::FILE* err) {
   bool planned = mode == RunMode::kDryRun;
   // No screen and no keys: the program's screen lives in the model alone.
   Console console(MakeModelOnlyDevice);
@@ -160,7 +187,9 @@ int RunUnattended(Files& files, RunMode mode, std::FILE* out, std::FILE* err) {
     return 1;
   }
   Output output(out);
+  RunRecord record(folder, "batch");
   ActionSink print = [&](const FileAction& action) {
+    if (!planned) record.Step(action);
     // Unbuffered: a script sees each step as it is made. Output that went away ends the run.
     if (!output.WriteLine(ActionLine(action))) console.requests().RecordTerminalGone();
   };
@@ -169,14 +198,7 @@ int RunUnattended(Files& files, RunMode mode, std::FILE* out, std::FILE* err) {
   Files& front = plan ? static_cast<Files&>(*plan) : files;
   FilingOutcome run = RunFilingProgram(console, front, print);
 
-  RunEnd end;
-  const FilingState& s = run.state;
-  end.moved = run.moved;
-  end.at = s.fileName;
-  end.batchDone = s.noMoreFiles == 1 && s.atCapacity != 1;
-  end.atCapacity = s.atCapacity == 1;
-  end.fatalCode = run.status == 1 ? run.lastCode : 0;
-  end.errorCode = run.lastDelivered;
+  RunEnd end = EndOf(run, 0);
   // One listing of the game folder tells every screenshot that stayed.
   std::vector<std::string> names;
   Status listed = front.ListNames("", names, [&end](std::string_view name) {
@@ -193,6 +215,10 @@ int RunUnattended(Files& files, RunMode mode, std::FILE* out, std::FILE* err) {
   if (!onErrorAlone) output.WriteLine(line);
   // Said: a signal from here on changes neither the story nor the status.
   signals.IgnoreToTheEnd();
+  record.End(output.failed() && !end.signal ? 1 : status, line);
+  if (!record.failure().empty()) {
+    std::fprintf(err, "drospikr: no record of this run was kept: %s\n", record.failure().c_str());
+  }
   if (output.failed()) {
     std::string said =
         planned ? "nothing was moved"

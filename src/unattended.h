@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "filing_run.h"
 #include "services/files/files.h"
 
 namespace drospikr {
@@ -31,6 +32,11 @@ struct RunEnd {
   int signal = 0;           // the terminating signal; 0 when none came
   std::string leftFirst;    // the first screenshot still in the game folder; empty: none
   int leftMore = 0;         // and how many more
+  // Ends of the screen run alone.
+  bool halted = false;      // a key halted the walk
+  bool breakKey = false;    // the break key stopped it
+  bool gone = false;        // the terminal failed
+  bool inputEnded = false;  // redirected keyboard input ran out
 };
 
 // "mkdir pics/004", or "shot037.bmp -> pics/004/shot037.bmp".
@@ -43,11 +49,15 @@ std::string EndLine(const RunEnd& end, bool planned);
 // numbers, into `end` (leftFirst, leftMore); the spelling of `end.at` and of pics there.
 void FindLeftBehind(const std::vector<std::string>& names, RunEnd& end);
 
-// Runs the filing program on `files` (the game folder's) as `mode` asks (kDryRun or kBatch):
-// the step lines and the end line to `out`, and for a batch run's error end its line to `err`
-// instead when the two are one file, else as well. Returns the exit status the run, or for a
-// plan the real run, ends with.
-int RunUnattended(Files& files, RunMode mode, std::FILE* out, std::FILE* err);
+// How the run `run` ended, as its end line tells it: moves, the end and what stayed unknown.
+RunEnd EndOf(const FilingOutcome& run, int signal);
+
+// Runs the filing program on `files` (the game folder `folder`'s) as `mode` asks (kDryRun or
+// kBatch): the step lines and the end line to `out`, and for a batch run's error end its line
+// to `err` instead when the two are one file, else as well; a batch is recorded
+// (run_record.h). Returns the exit status the run, or for a plan the real run, ends with.
+int RunUnattended(Files& files, const std::string& folder, RunMode mode, std::FILE* out,
+                  std::FILE* err);
 
 }  // namespace drospikr
 

@@ -20,7 +20,20 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "temp_folder.h"
+
 namespace drospikr::e2e {
+
+namespace {
+
+// Every run of the program the tests start keeps its record of runs in a folder of this
+// process's own, never in the user's: set once, before any test, for every child to inherit.
+struct StateHome {
+  TempFolder folder;
+  StateHome() { setenv("XDG_STATE_HOME", folder.path().c_str(), 1); }
+} g_stateHome;
+
+}  // namespace
 
 const char* ProgramPath() {
   const char* path = getenv("DROSPIKR_BINARY");

@@ -15,6 +15,7 @@
 
 #include "e2e/detached.h"
 #include "e2e/emulated_terminal.h"
+#include "e2e/shell_run.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
@@ -23,41 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-struct ShellRun {
-  int status = -1;  // the exit status of the shell's command
-  std::string out, err;
-};
-
-// Runs `command` with /bin/sh in `folder`, with no terminal, standard input from /dev/null and
-// "$DROSPIKR" naming the program; what standard output and standard error got.
-ShellRun RunShell(const std::string& folder, const std::string& command) {
-  TempFolder logs;
-  std::string out = logs / "out", err = logs / "err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("DROSPIKR", ProgramPath(), 1);
-    std::string line = "exec </dev/null >'" + out + "' 2>'" + err + "'; " + command;
-    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ShellRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = Slurp(out);
-  run.err = Slurp(err);
-  return run;
-}
 
 void Shots(const TempFolder& t, const std::string& in, int from, int to) {
   for (int i = from; i <= to; ++i) t.File(in + ShotName(i), "picture " + std::to_string(i));
@@ -173,7 +139,9 @@ TEST_P(ForeseenRefusal, ThePlanEndsAsTheRealRunThatFollowsIt) {
     std::vector<std::string> before = t.Tree();
     runs[real] = RunShell(t / "game", as + "\"$DROSPIKR\" " + (real ? "-b" : "-n"));
     trees[real] = t.Tree();
-    if (!real) EXPECT_EQ(trees[0], before) << "the plan touched nothing";
+    if (!real) {
+      EXPECT_EQ(trees[0], before) << "the plan touched nothing";
+    }
     std::string pics = t / "game/pics";
     umount2(pics.c_str(), MNT_DETACH);
     std::error_code ignored;

@@ -27,11 +27,24 @@ namespace drospikr {
 // spelled on disk, in the host's own form ("PICS/001/SHOT001.BMP" on Unix), below the start
 // folder.
 struct FileAction {
-  enum Kind { kMakeFolder, kMove };
+  enum Kind { kMakeFolder, kMove, kRemoveFolder };
   Kind kind = kMove;
   std::string from;  // kMove: the name moved ("SHOT001.BMP")
-  std::string to;    // the folder made ("PICS/001"), or the name moved to
-  bool operator==(const FileAction&) const = default;
+  std::string to;    // the folder made or removed ("PICS/001"), or the name moved to
+  bool operator==(const FileAction& other) const {
+    return kind == other.kind && from == other.from && to == other.to;
+  }
+  // kMove, when the files know it without asking: the file's size and modification time.
+  bool known = false;
+  uint64_t size = 0;
+  int64_t mtimeNs = 0;
+};
+
+// What a file is, as a record of it tells it again later: its size and modification time.
+struct FileFacts {
+  uint64_t size = 0;
+  int64_t mtimeNs = 0;
+  bool operator==(const FileFacts&) const = default;
 };
 using ActionSink = std::function<void(const FileAction&)>;
 
@@ -93,6 +106,12 @@ class Files {
   using NameFilter = std::function<bool(std::string_view name)>;
   virtual Status ListNames(std::string_view folder, std::vector<std::string>& names,
                            const NameFilter& wanted = {}) = 0;
+  // The size and modification time of the file `name` leads to (OpenForInput's codes: 53
+  // missing, 75 a folder, ...); nothing is opened under a number.
+  virtual Status Examine(std::string_view name, FileFacts& facts) = 0;
+  // Removes the folder `name` when it is empty. 75 when it is not empty or may not be
+  // removed; 76 when it is not there.
+  virtual Status RemoveFolder(std::string_view name) = 0;
   // Where the folder `folder` stands, for a plan to tell before a step what the step would be
   // refused for: the mount it lies on, and whether this user may not change it. 76 and the
   // other codes of resolving a folder when it is not there.

@@ -54,6 +54,11 @@ std::vector<std::string> SplitPath(std::string_view path) {
   return parts;
 }
 
+FileFacts FactsOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 bool IsAbsolute(std::string_view path) {
   return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
@@ -288,7 +293,7 @@ Status UnixFiles::Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_vi
     bool known = fstat(fd.get(), &st) == 0;
     if (known && S_ISDIR(st.st_mode)) return Raise(kPathFileAccessError);
     name.seen = known && S_ISREG(st.st_mode);
-    if (name.seen) name.seenAs = {st.st_dev, st.st_ino, st.st_nlink};
+    if (name.seen) name.seenAs = {st.st_dev, st.st_ino, st.st_nlink, FactsOf(st)};
   }
   if (name.seen) {
     probed_.known = true;
@@ -390,6 +395,59 @@ Status UnixFiles::Probe(std::string_view name, int fileNumber, std::string* spel
   return Adopt(UniqueFd(fd), fileNumber, n, n.parts.back());
 }
 
+void UnixFiles::TellMove(int fromBase, FolderRef& from, const std::string& source, int toBase,
+                         FolderRef& to, const std::string& target,
+                         const std::optional<FileFacts>& facts) {
+  FileAction action{FileAction::kMove, OnDisk(fromBase, from, source), OnDisk(toBase, to, target)};
+  struct stat st;
+  if (facts) {
+    action.known = true;
+    action.size = facts->size;
+    action.mtimeNs = facts->mtimeNs;
+  } else if (fstatat(to.baseFd(), to.PathOf(target), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    FileFacts f = FactsOf(st);
+    action.known = true;
+    action.size = f.size;
+    action.mtimeNs = f.mtimeNs;
+  }
+  Tell(action);
+}
+
+Status UnixFiles::Examine(std::string_view name, FileFacts& facts) {
+  std::string spelled;
+  if (Status s = Locate(name, spelled); !s.ok()) return s;
+  struct stat st;
+  int base = IsAbsolute(spelled) ? RootBase() : startBase_;
+  const char* path = spelled.c_str() + (IsAbsolute(spelled) ? 1 : 0);
+  if (fstatat(BaseFd(base), path, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return Raise(CodeForErrno(FileOp::kOpen, errno));
+  }
+  facts = FactsOf(st);
+  return Status();
+}
+
+Status UnixFiles::RemoveFolder(std::string_view name) {
+  folders_.BeginOperation(++operations_);
+  std::vector<std::string> parts = SplitPath(name);
+  if (parts.empty()) return Raise(kPathNotFound);
+  int base = IsAbsolute(name) ? RootBase() : startBase_;
+  FolderRef at;
+  if (Status s = folders_.Resolve(base, parts, at); !s.ok()) return s;
+  std::string path = at.prefix();
+  if (!path.empty()) path.pop_back();  // its trailing "/"
+  if (Retrying([&] { return unlinkat(at.baseFd(), path.c_str(), AT_REMOVEDIR); }) != 0) {
+    // Not empty, or not to be removed: the folder stays, as any made folder would.
+    return Raise(CodeForErrno(FileOp::kMakeDirectory, errno == ENOTEMPTY ? EEXIST : errno));
+  }
+  folders_.LetGo();  // a folder gone changes where kept paths lead
+  if (telling()) {
+    std::string shown = OnDisk(base, at, "");
+    if (!shown.empty()) shown.pop_back();
+    Tell({FileAction::kRemoveFolder, "", shown});
+  }
+  return Status();
+}
+
 Status UnixFiles::ListNames(std::string_view folder, std::vector<std::string>& names,
                             const NameFilter& wanted) {
   folders_.BeginOperation(++operations_);
@@ -477,6 +535,9 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
   if (to_name.code) return Raise(to_name.code);
   if (Status s = Check(to_name); !s.ok()) return s;
   Named& from_name = Name(oldName);
+  // What the probe just before found the file to be, for the step's report.
+  std::optional<FileFacts> facts;
+  if (from_name.seen) facts = from_name.seenAs.facts;
   from_name.seen = false;
   if (from_name.code) return Raise(from_name.code);
   if (Status s = Check(from_name); !s.ok()) return s;
@@ -526,8 +587,7 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
         }
         folders_.NameRemoved(from.folder, source);
         if (telling()) {
-          Tell({FileAction::kMove, OnDisk(from_name.base, from.folder, source),
-                OnDisk(to_name.base, to.folder, target)});
+          TellMove(from_name.base, from.folder, source, to_name.base, to.folder, target, facts);
         }
         return Status();
       }
@@ -564,10 +624,8 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
     }
     return Raise(code ? code : kFileAlreadyExists);
   }
-  if (telling()) {
-    Tell({FileAction::kMove, OnDisk(from_name.base, from.folder, source),
-          OnDisk(to_name.base, to.folder, target)});
-  }
+  if (telling())
+    TellMove(from_name.base, from.folder, source, to_name.base, to.folder, target, facts);
   return Status();
 }
 

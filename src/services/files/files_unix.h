@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,7 @@ struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   nlink_t links = 0;
+  FileFacts facts;
 };
 
 class UnixFiles final : public Files {
@@ -69,6 +71,8 @@ class UnixFiles final : public Files {
   Status ListNames(std::string_view folder, std::vector<std::string>& names,
                    const NameFilter& wanted = {}) override;
   Status Stand(std::string_view folder, FolderStanding& standing) override;
+  Status Examine(std::string_view name, FileFacts& facts) override;
+  Status RemoveFolder(std::string_view name) override;
 
   const FolderCache& folders() const { return folders_; }
 
@@ -117,6 +121,10 @@ class UnixFiles final : public Files {
   // A name in `folder` below `base`, as the host shows it: relative to the start folder, or
   // from the root.
   std::string OnDisk(int base, FolderRef& folder, std::string_view entry);
+  // Tells of a move made, with the file's facts as the probe before found them, else as the
+  // moved file shows them now.
+  void TellMove(int fromBase, FolderRef& from, const std::string& source, int toBase, FolderRef& to,
+                const std::string& target, const std::optional<FileFacts>& facts);
   // The name formed, from the few names formed last when it is one of them: a probe and the
   // rename after it name the same files. Never the one given out last is formed over.
   Named& Name(std::string_view name);

@@ -191,6 +191,34 @@ Status WindowsFiles::ListNames(std::string_view folder, std::vector<std::string>
   return Status();
 }
 
+Status WindowsFiles::Examine(std::string_view name, FileFacts& facts) {
+  std::string spelled;
+  if (Status s = Locate(name, spelled); !s.ok()) return s;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(from_.path.c_str(), GetFileExInfoStandard, &data)) {
+    return RaiseLast(FileOp::kOpen);
+  }
+  facts.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  uint64_t ticks = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                   data.ftLastWriteTime.dwLowDateTime;
+  facts.mtimeNs = static_cast<int64_t>(ticks) * 100;  // since 1601, as Windows counts
+  return Status();
+}
+
+Status WindowsFiles::RemoveFolder(std::string_view name) {
+  Named folder;
+  Form(name, folder);
+  if (folder.code) return Raise(folder.code);
+  std::string shown = telling() ? OnDisk(folder.full.components) : "";
+  if (!RemoveDirectoryW(folder.path.c_str())) {
+    DWORD error = GetLastError();
+    return Raise(error == ERROR_DIR_NOT_EMPTY ? kPathFileAccessError
+                                              : CodeForWindowsError(FileOp::kMakeDirectory, error));
+  }
+  if (telling()) Tell({FileAction::kRemoveFolder, "", shown});
+  return Status();
+}
+
 Status WindowsFiles::Stand(std::string_view, FolderStanding& standing) {
   standing = FolderStanding();
   return Status();
@@ -233,11 +261,22 @@ Status WindowsFiles::RenameFile(std::string_view oldName, std::string_view newNa
       target += found.cFileName;
     }
   }
-  // Spelled before the move, while it is there.
-  std::string shownFrom = telling() ? OnDisk(from_.full.components) : "";
+  // Spelled before the move, while it is there, with what the file is.
+  FileAction action{FileAction::kMove, telling() ? OnDisk(from_.full.components) : "", ""};
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (telling() && GetFileAttributesExW(from_.path.c_str(), GetFileExInfoStandard, &data)) {
+    action.known = true;
+    action.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    uint64_t ticks = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                     data.ftLastWriteTime.dwLowDateTime;
+    action.mtimeNs = static_cast<int64_t>(ticks) * 100;
+  }
   // No flags: an existing target, in any case, is refused and never replaced.
   if (!MoveFileExW(from_.path.c_str(), target.c_str(), 0)) return RaiseLast(FileOp::kRename);
-  if (telling()) Tell({FileAction::kMove, std::move(shownFrom), OnDisk(to_.full.components)});
+  if (telling()) {
+    action.to = OnDisk(to_.full.components);
+    Tell(action);
+  }
   return Status();
 }
 

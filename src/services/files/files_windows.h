@@ -37,6 +37,8 @@ class WindowsFiles final : public Files {
                    const NameFilter& wanted = {}) override;
   // One mount, and nothing known against a step before it is made.
   Status Stand(std::string_view folder, FolderStanding& standing) override;
+  Status Examine(std::string_view name, FileFacts& facts) override;
+  Status RemoveFolder(std::string_view name) override;
 
  private:
   // A name formed: the code it raises, its full name and its path for the calls.

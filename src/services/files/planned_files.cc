@@ -66,11 +66,11 @@ bool PlannedFiles::Refused(std::string_view name, int& code) {
 }
 
 void PlannedFiles::AddFile(std::string_view name) {
-  entries_[KeyOf(name)] = {Kind::kFile, false, HostForm(name)};
+  entries_[KeyOf(name)] = {Kind::kFile, false, HostForm(name), ""};
 }
 
 void PlannedFiles::AddFolder(std::string_view name) {
-  entries_[KeyOf(name)] = {Kind::kFolder, false, HostForm(name)};
+  entries_[KeyOf(name)] = {Kind::kFolder, false, HostForm(name), ""};
 }
 
 bool PlannedFiles::HasFile(std::string_view name) const {
@@ -141,11 +141,11 @@ int PlannedFiles::Find(const std::string& key, std::string_view name, std::strin
   Status probe = under_->Locate(name, spelled);
   // A file, or a name missing from a folder that is there, is so for the rest of the plan.
   if (probe.ok()) {
-    entries_[key] = {Kind::kFile, false, spelled};
+    entries_[key] = {Kind::kFile, false, spelled, ""};
     return kIsFile;
   }
   if (probe.code() == kFileNotFound) {
-    entries_[key] = {Kind::kGone, false, spelled};
+    entries_[key] = {Kind::kGone, false, spelled, ""};
     return kMissing;
   }
   // Refused as a folder is: a folder under the name takes it, as a rename onto it finds.
@@ -231,8 +231,11 @@ Status PlannedFiles::RenameFile(std::string_view oldName, std::string_view newNa
   if (SameWithoutCase(own, entry)) {
     toSpelled.replace(toSpelled.size() - entry.size(), entry.size(), own);
   }
-  entries_[from] = {Kind::kGone, false, fromSpelled};
-  entries_[to] = {Kind::kFile, false, toSpelled};
+  std::string origin = entries_.count(from) && !entries_[from].origin.empty()
+                           ? entries_[from].origin
+                           : std::string(oldName);
+  entries_[from] = {Kind::kGone, false, fromSpelled, ""};
+  entries_[to] = {Kind::kFile, false, toSpelled, origin};
   Tell({FileAction::kMove, std::move(fromSpelled), std::move(toSpelled)});
   return Status();
 }
@@ -256,7 +259,7 @@ Status PlannedFiles::MakeDirectory(std::string_view name) {
         Foreseen(FileAction::kMakeFolder, std::string(name.substr(0, parentKey.size())), "");
     if (!foreseen.ok()) return foreseen;
   }
-  entries_[key] = {Kind::kFolder, true, spelled};
+  entries_[key] = {Kind::kFolder, true, spelled, ""};
   Tell({FileAction::kMakeFolder, "", std::move(spelled)});
   return Status();
 }
@@ -286,6 +289,38 @@ Status PlannedFiles::ListNames(std::string_view folder, std::vector<std::string>
     if (wanted && !wanted(own)) continue;
     if (std::find(names.begin(), names.end(), own) == names.end()) names.push_back(own);
   }
+  return Status();
+}
+
+Status PlannedFiles::Examine(std::string_view name, FileFacts& facts) {
+  std::string spelled;
+  if (Status s = Locate(name, spelled); !s.ok()) return s;
+  auto found = entries_.find(KeyOf(name));
+  std::string_view where = found != entries_.end() && !found->second.origin.empty()
+                               ? std::string_view(found->second.origin)
+                               : name;
+  if (!under_) {
+    facts = FileFacts();
+    return Status();
+  }
+  return under_->Examine(where, facts);
+}
+
+Status PlannedFiles::RemoveFolder(std::string_view name) {
+  std::string key = KeyOf(name), spelled;
+  switch (int found = Find(key, name, spelled)) {
+    case kIsFolder:
+      break;
+    case kIsFile:
+      return Status::Raise(kPathNotFound);
+    default:
+      return Status::Raise(found == kMissing ? kPathNotFound : found);
+  }
+  std::vector<std::string> names;
+  if (Status s = ListNames(name, names); !s.ok()) return s;
+  if (!names.empty()) return Status::Raise(kPathFileAccessError);
+  entries_[key] = {Kind::kGone, false, spelled, ""};
+  Tell({FileAction::kRemoveFolder, "", std::move(spelled)});
   return Status();
 }
 

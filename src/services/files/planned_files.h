@@ -47,6 +47,8 @@ class PlannedFiles : public Files {
   Status ListNames(std::string_view folder, std::vector<std::string>& names,
                    const NameFilter& wanted = {}) override;
   Status Stand(std::string_view folder, FolderStanding& standing) override;
+  Status Examine(std::string_view name, FileFacts& facts) override;
+  Status RemoveFolder(std::string_view name) override;
 
  private:
   enum class Kind { kFile, kFolder, kGone };
@@ -56,6 +58,7 @@ class PlannedFiles : public Files {
     Kind kind;
     bool planned;         // a folder made by the plan: everything below it is the plan's
     std::string spelled;  // the name as on disk (for a name moved away: as it was)
+    std::string origin;   // a file the plan moved there: where it is on disk
   };
   struct Open {
     std::string key;

@@ -160,6 +160,7 @@ Runner::Ending Runner::FatalErrorReport() {
 }
 
 Runner::Ending Runner::BreakStop(int signal) {
+  brokeByKey_ = signal == 0;
   host_.DiscardKeys();
   host_.WriteText("*Break*");
   // Nobody at the keyboard asked for a stop by signal: no prompt waits for them.

@@ -58,6 +58,8 @@ class Runner {
 
   // True once the run ended because redirected keyboard input ran out at a key check.
   bool inputEnded() const { return inputEnded_; }
+  // True once the run ended with the break stop the break key asked for.
+  bool brokeByKey() const { return brokeByKey_; }
 
   // The place of statement `index` in the fatal report: "1F2A:" and four hex digits.
   static std::string PlaceOf(size_t index);
@@ -90,6 +92,7 @@ class Runner {
   size_t pc_ = 0;
   size_t failedAt_ = 0;  // statement of the operation that failed last
   bool inputEnded_ = false;
+  bool brokeByKey_ = false;
 };
 
 }  // namespace drospikr

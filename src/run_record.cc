@@ -1,0 +1,359 @@
+#include "run_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#if !defined(_WIN32)
+#include <sys/uio.h>
+#endif
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace drospikr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uintmax_t kTrimAbove = 1 << 20, kTrimTo = 512 << 10;
+constexpr size_t kMostRuns = 100;
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t at = 0;
+  for (;;) {
+    size_t tab = line.find('\t', at);
+    fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+    if (tab == std::string::npos) return fields;
+    at = tab + 1;
+  }
+}
+
+// A name fit for a record's field: no tab and no line end could be told apart again.
+bool Fits(const std::string& name) { return name.find_first_of("\t\n\r") == std::string::npos; }
+
+std::string CanonicalOf(const std::string& folder) {
+  std::error_code error;
+  fs::path canonical = fs::canonical(fs::path(folder), error);
+  if (error) canonical = fs::absolute(fs::path(folder), error);
+  return canonical.generic_string();
+}
+
+std::string Hex64(const std::string& text) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016" PRIx64, hash);
+  return hex;
+}
+
+std::string Header(const std::string& canonical) {
+  return "# drospikr: the runs that filed " + canonical;
+}
+
+// The record's lines into runs.
+std::vector<RecordedRun> Parse(std::istream& in) {
+  std::vector<RecordedRun> runs;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> f = Fields(line);
+    if (f[0] == "run" && f.size() >= 3) {
+      RecordedRun run;
+      run.started = f[1];
+      run.kind = f[2];
+      if (f.size() >= 4) run.undoes = f[3];
+      runs.push_back(std::move(run));
+      continue;
+    }
+    if (runs.empty()) continue;
+    RecordedRun& run = runs.back();
+    if (f[0] == "move" && f.size() >= 3) {
+      FileAction a{FileAction::kMove, f[1], f[2]};
+      if (f.size() >= 5) {
+        if (std::optional<int64_t> ns = NsOfDate(f[4])) {
+          a.known = true;
+          a.size = std::strtoull(f[3].c_str(), nullptr, 10);
+          a.mtimeNs = *ns;
+        }
+      }
+      run.steps.push_back(std::move(a));
+    } else if ((f[0] == "mkdir" || f[0] == "rmdir") && f.size() >= 2) {
+      run.steps.push_back(
+          {f[0] == "mkdir" ? FileAction::kMakeFolder : FileAction::kRemoveFolder, "", f[1]});
+    } else if (f[0] == "end" && f.size() >= 4) {
+      run.ended = true;
+      run.status = std::atoi(f[2].c_str());
+      run.end = f[3];
+    }
+  }
+  return runs;
+}
+
+std::string Line(const FileAction& a) {
+  switch (a.kind) {
+    case FileAction::kMakeFolder:
+      return "mkdir\t" + a.to;
+    case FileAction::kRemoveFolder:
+      return "rmdir\t" + a.to;
+    case FileAction::kMove:
+      break;
+  }
+  std::string line = "move\t" + a.from + "\t" + a.to;
+  if (a.known) line += "\t" + std::to_string(a.size) + "\t" + DateOfNs(a.mtimeNs);
+  return line;
+}
+
+// Keeps the last runs of the record at `path` within kTrimTo and kMostRuns.
+void Trim(const std::string& path, const std::string& canonical) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string text = all.str();
+  std::vector<size_t> starts;  // where each run's line begins
+  for (size_t at = 0; at < text.size();) {
+    if (text.compare(at, 4, "run\t") == 0) starts.push_back(at);
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  size_t keep = 0;
+  while (keep < starts.size() &&
+         (starts.size() - keep > kMostRuns || text.size() - starts[keep] > kTrimTo)) {
+    ++keep;
+  }
+  if (keep == 0) return;
+  std::string kept = Header(canonical) + "\n";
+  if (keep < starts.size()) kept += text.substr(starts[keep]);
+  std::string fresh = path + ".new";
+  {
+    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+    out << kept;
+    if (!out) return;
+  }
+  std::error_code ignored;
+  fs::rename(fresh, path, ignored);
+}
+
+}  // namespace
+
+int RecordedRun::moves() const {
+  int n = 0;
+  for (const FileAction& a : steps) n += a.kind == FileAction::kMove;
+  return n;
+}
+
+std::string RecordFolder(std::string& error) {
+#if defined(_WIN32)
+  const char* local = std::getenv("LOCALAPPDATA");
+  if (local && *local) return (fs::path(local) / "drospikr").generic_string();
+  error = "LOCALAPPDATA is not set";
+  return "";
+#else
+  // Only an absolute path counts, as the XDG base directories ask.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') return (fs::path(state) / "drospikr").generic_string();
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return (fs::path(home) / ".local/state/drospikr").generic_string();
+  error = "neither XDG_STATE_HOME nor HOME is set";
+  return "";
+#endif
+}
+
+std::string RecordFileOf(const std::string& folder, std::string& error) {
+  std::string place = RecordFolder(error);
+  if (place.empty()) return "";
+  std::string canonical = CanonicalOf(folder);
+  std::string last = fs::path(canonical).filename().string();
+  std::string name;
+  for (char c : last) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '-' || c == '_' || c == '.';
+    if (name.size() < 40) name += plain ? c : '_';
+  }
+  if (name.empty() || name[0] == '.') name = "folder" + name;
+  // Two folders whose hashes meet take the next free number: the first line tells them apart.
+  for (int n = 1;; ++n) {
+    std::string file = place + "/" + name + "-" + Hex64(canonical) +
+                       (n > 1 ? "-" + std::to_string(n) : "") + ".log";
+    std::ifstream in(file);
+    std::string first;
+    if (!in || !std::getline(in, first) || first == Header(canonical) || n == 100) return file;
+  }
+}
+
+bool ReadRecord(const std::string& folder, std::vector<RecordedRun>& runs, std::string& error) {
+  runs.clear();
+  std::string path = RecordFileOf(folder, error);
+  if (path.empty()) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) return true;
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  runs = Parse(in);
+  return true;
+}
+
+int64_t NowNs() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::string DateNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+#if defined(_WIN32)
+  gmtime_s(&utc, &now);
+#else
+  gmtime_r(&now, &utc);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::string DateOfNs(int64_t ns) {
+  std::time_t seconds = static_cast<std::time_t>(ns / 1000000000);
+  long fraction = static_cast<long>(ns % 1000000000);
+  if (fraction < 0) fraction += 1000000000, --seconds;
+  std::tm utc{};
+#if defined(_WIN32)
+  gmtime_s(&utc, &seconds);
+#else
+  gmtime_r(&seconds, &utc);
+#endif
+  char text[48];
+  size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::snprintf(text + n, sizeof text - n, ".%09ldZ", fraction);
+  return text;
+}
+
+std::optional<int64_t> NsOfDate(const std::string& date) {
+  int y, mo, d, h, mi, s;
+  long fraction;
+  char z;
+  if (std::sscanf(date.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%9ld%c", &y, &mo, &d, &h, &mi, &s,
+                  &fraction, &z) != 8 ||
+      z != 'Z') {
+    return std::nullopt;
+  }
+  // Days since 1970 from the civil date (H. Hinnant's algorithm).
+  y -= mo <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  int64_t days = era * 146097 + doe - 719468;
+  return ((days * 24 + h) * 60 + mi) * 60 * int64_t{1000000000} + s * int64_t{1000000000} +
+         fraction;
+}
+
+RunRecord::RunRecord(std::string folder, std::string kind, std::string undoes)
+    : folder_(std::move(folder)), kind_(std::move(kind)), undoes_(std::move(undoes)) {}
+
+RunRecord::~RunRecord() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool RunRecord::Open() {
+  if (tried_) return fd_ >= 0;
+  tried_ = true;
+  std::string error;
+  path_ = RecordFileOf(folder_, error);
+  if (path_.empty()) {
+    failure_ = error;
+    return false;
+  }
+  std::error_code made;
+  fs::create_directories(fs::path(path_).parent_path(), made);
+  if (made) {
+    failure_ = fs::path(path_).parent_path().generic_string() + ": " + made.message();
+    return false;
+  }
+  std::error_code sized;
+  uintmax_t size = fs::file_size(path_, sized);
+  std::string canonical = CanonicalOf(folder_);
+  if (!sized && size > kTrimAbove) Trim(path_, canonical);
+  fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+  if (fd_ < 0) {
+    failure_ = path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd_, &st) == 0 && st.st_size == 0 && !Write(Header(canonical))) return false;
+  // To the nanosecond: the run's date is what an undo names it by.
+  std::string run = "run\t" + DateOfNs(NowNs()) + "\t" + kind_;
+  if (!undoes_.empty()) run += "\t" + undoes_;
+  return Write(run);
+}
+
+bool RunRecord::Write(const std::string& text) {
+  if (fd_ < 0 || !failure_.empty()) return false;
+#if defined(_WIN32)
+  std::string line = text + "\n";
+  for (size_t done = 0; done < line.size();) {
+    int n = ::write(fd_, line.data() + done, static_cast<unsigned>(line.size() - done));
+    if (n <= 0) {
+      failure_ = path_ + ": " + (n == 0 ? "it took nothing" : std::strerror(errno));
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+#else
+  // The line and its end in one call, with no copy made to join them.
+  static const char kEnd = '\n';
+  iovec parts[2] = {{const_cast<char*>(text.data()), text.size()},
+                    {const_cast<char*>(&kEnd), 1}};
+  size_t left = text.size() + 1;
+  for (int first = 0; left > 0;) {
+    ssize_t n = ::writev(fd_, parts + first, 2 - first);
+    if (n > 0) {
+      left -= static_cast<size_t>(n);
+      for (size_t done = static_cast<size_t>(n); first < 2 && done > 0;) {
+        size_t taken = std::min(done, parts[first].iov_len);
+        parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + taken;
+        parts[first].iov_len -= taken;
+        done -= taken;
+        if (parts[first].iov_len == 0) ++first;
+      }
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      failure_ = path_ + ": " + (n == 0 ? "it took nothing" : std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+#endif
+}
+
+void RunRecord::Step(const FileAction& action) {
+  if (!Open()) return;
+  FileAction a = action;
+  if (!Fits(a.from) || !Fits(a.to)) return;  // never a name this program forms
+  Write(Line(a));
+}
+
+void RunRecord::End(int status, const std::string& how) {
+  if (fd_ < 0) return;
+  std::string text = how;
+  for (size_t at; (at = text.find("\n  ")) != std::string::npos;) text.replace(at, 3, " ");
+  Write("end\t" + DateNow() + "\t" + std::to_string(status) + "\t" + text);
+}
+
+}  // namespace drospikr
