@@ -7,7 +7,8 @@
 
 namespace drospikr {
 
-FilingOutcome RunFilingProgram(Console& console, Files& files, const ActionSink& step) {
+FilingOutcome RunFilingProgram(Console& console, Files& files, const ActionSink& step,
+                               bool keepFolders) {
   FilingOutcome outcome;
   files.TellStepsTo([&outcome, &step](const FileAction& action) {
     outcome.moved += action.kind == FileAction::kMove;
@@ -21,7 +22,7 @@ FilingOutcome RunFilingProgram(Console& console, Files& files, const ActionSink&
   TrapState trap;
   Filing filing{FilingState{}, console, files, trap};
   Program program = BuildFilingProgram(filing);
-  ServicesHost host(console, files);
+  ServicesHost host(console, files, !keepFolders);
   Runner runner(program, trap, host);
   outcome.status = runner.Run(Point::StartUp);
   outcome.inputEnded = runner.inputEnded();

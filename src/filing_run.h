@@ -23,8 +23,11 @@ struct FilingOutcome {
 
 // Runs the filing program from its start on `console` (opened) and `files`. `step`, when
 // given, hears every step the files made (or planned), once it is whole, with the names as on
-// disk. The files tell their steps to this run alone until it returns.
-FilingOutcome RunFilingProgram(Console& console, Files& files, const ActionSink& step = {});
+// disk. The files tell their steps to this run alone until it returns. With `keepFolders`, what
+// the files keep of folders outlives the run, for the caller to ask and then let go
+// (Files::ForgetFolders); else it is let go as the run closes down.
+FilingOutcome RunFilingProgram(Console& console, Files& files, const ActionSink& step = {},
+                               bool keepFolders = false);
 
 }  // namespace drospikr
 

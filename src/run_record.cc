@@ -184,12 +184,16 @@ std::string RecordFileOf(const std::string& folder, std::string& error) {
   }
   if (name.empty() || name[0] == '.') name = "folder" + name;
   // Two folders whose hashes meet take the next free number: the first line tells them apart.
+  std::string header = Header(canonical) + "\n";
   for (int n = 1;; ++n) {
     std::string file = place + "/" + name + "-" + Hex64(canonical) +
                        (n > 1 ? "-" + std::to_string(n) : "") + ".log";
-    std::ifstream in(file);
-    std::string first;
-    if (!in || !std::getline(in, first) || first == Header(canonical) || n == 100) return file;
+    int fd = open(file.c_str(), O_RDONLY);
+    if (fd < 0) return file;
+    std::string first(header.size(), '\0');
+    ssize_t got = read(fd, first.data(), first.size());
+    close(fd);
+    if (got <= 0 || first == header || n == 100) return file;
   }
 }
 
@@ -227,18 +231,32 @@ std::string DateNow() {
 }
 
 std::string DateOfNs(int64_t ns) {
-  std::time_t seconds = static_cast<std::time_t>(ns / 1000000000);
-  long fraction = static_cast<long>(ns % 1000000000);
+  int64_t seconds = ns / 1000000000, fraction = ns % 1000000000;
   if (fraction < 0) fraction += 1000000000, --seconds;
-  std::tm utc{};
-#if defined(_WIN32)
-  gmtime_s(&utc, &seconds);
-#else
-  gmtime_r(&seconds, &utc);
-#endif
-  char text[48];
-  size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::snprintf(text + n, sizeof text - n, ".%09ldZ", fraction);
+  int64_t days = seconds / 86400, rest = seconds % 86400;
+  if (rest < 0) rest += 86400, --days;
+  // The civil date of a day count since 1970 (H. Hinnant's algorithm): no time zone, no lock.
+  days += 719468;
+  int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  int64_t doe = days - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+  int64_t year = yoe + era * 400 + (month <= 2);
+  // Digits written by hand: the formatted print costs more than all the rest of a step.
+  char text[] = "0000-00-00T00:00:00.000000000Z";
+  auto put = [&text](int at, int64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+      text[at + i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, year, 4);
+  put(5, month, 2);
+  put(8, day, 2);
+  put(11, rest / 3600, 2);
+  put(14, rest / 60 % 60, 2);
+  put(17, rest % 60, 2);
+  put(20, fraction, 9);
   return text;
 }
 
@@ -317,8 +335,7 @@ bool RunRecord::Write(const std::string& text) {
 #else
   // The line and its end in one call, with no copy made to join them.
   static const char kEnd = '\n';
-  iovec parts[2] = {{const_cast<char*>(text.data()), text.size()},
-                    {const_cast<char*>(&kEnd), 1}};
+  iovec parts[2] = {{const_cast<char*>(text.data()), text.size()}, {const_cast<char*>(&kEnd), 1}};
   size_t left = text.size() + 1;
   for (int first = 0; left > 0;) {
     ssize_t n = ::writev(fd_, parts + first, 2 - first);

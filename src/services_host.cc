@@ -9,7 +9,7 @@ void ServicesHost::CloseAllFiles() {
   Status ignored = files_.CloseAll();
   (void)ignored;
   // The watches are taken away now, so that they are retired while the console is given back.
-  files_.ForgetFolders();
+  if (forgetAtTheEnd_) files_.ForgetFolders();
 }
 
 }  // namespace drospikr

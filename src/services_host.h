@@ -13,8 +13,12 @@ class ServicesHost : public TrapHost {
  public:
   // Watches taken away while the user is waited for (a key, the end of a pause) are retired
   // by the kernel meanwhile: neither the end nor the next move waits for that.
-  ServicesHost(Console& console, Files& files) : console_(console), files_(files) {
-    console_.WhenWaitingForTheUser([&files] { files.ForgetFolders(); });
+  // `forgetForTheUser`: the folders kept are let go so at each wait for the user and as the run
+  // closes down; false (a run with no user) leaves that to the caller, who may still ask them
+  // something.
+  ServicesHost(Console& console, Files& files, bool forgetForTheUser = true)
+      : console_(console), files_(files), forgetAtTheEnd_(forgetForTheUser) {
+    if (forgetForTheUser) console_.WhenWaitingForTheUser([&files] { files.ForgetFolders(); });
   }
   ~ServicesHost() override { console_.WhenWaitingForTheUser(nullptr); }
 
@@ -32,6 +36,7 @@ class ServicesHost : public TrapHost {
  private:
   Console& console_;
   Files& files_;
+  bool forgetAtTheEnd_;
 };
 
 }  // namespace drospikr

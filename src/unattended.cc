@@ -196,7 +196,8 @@ int RunUnattended(Files& files, const std::string& folder, RunMode mode, std::FI
   std::unique_ptr<PlannedFiles> plan;
   if (planned) plan = std::make_unique<PlannedFiles>(&files);
   Files& front = plan ? static_cast<Files&>(*plan) : files;
-  FilingOutcome run = RunFilingProgram(console, front, print);
+  // The folders kept stay for the listing of what stayed, then go before the end.
+  FilingOutcome run = RunFilingProgram(console, front, print, /*keepFolders=*/true);
 
   RunEnd end = EndOf(run, 0);
   // One listing of the game folder tells every screenshot that stayed.
@@ -205,6 +206,7 @@ int RunUnattended(Files& files, const std::string& folder, RunMode mode, std::FI
     return ShotNumber(name) != 0 || SameWithoutCase(name, "pics") || SameWithoutCase(name, end.at);
   });
   (void)listed;  // a folder that cannot be listed tells of none
+  front.ForgetFolders();
   FindLeftBehind(names, end);
   // A signal wins over the end it interrupted, until the end line is out.
   end.signal = console.EndingSignal();

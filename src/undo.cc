@@ -58,8 +58,8 @@ class Lines {
  public:
   explicit Lines(std::FILE* to) : to_(to) {}
   void Say(const std::string& line) {
-    if (!failed_ && (std::fputs(line.c_str(), to_) < 0 || std::fputc('\n', to_) < 0 ||
-                     std::fflush(to_) != 0)) {
+    if (!failed_ &&
+        (std::fputs(line.c_str(), to_) < 0 || std::fputc('\n', to_) < 0 || std::fflush(to_) != 0)) {
       failed_ = true;
     }
   }
@@ -72,8 +72,7 @@ class Lines {
 
 }  // namespace
 
-int RunUndo(Files& files, const std::string& folder, bool planned, std::FILE* out,
-            std::FILE* err) {
+int RunUndo(Files& files, const std::string& folder, bool planned, std::FILE* out, std::FILE* err) {
   std::vector<RecordedRun> runs;
   std::string error;
   if (!ReadRecord(folder, runs, error)) {
@@ -178,10 +177,10 @@ int ShowHistory(const std::string& folder, std::FILE* out, std::FILE* err) {
   }
   for (const RecordedRun& r : runs) {
     std::string what = r.kind == "undo" ? "undo of " + r.undoes : r.kind;
-    std::string how =
-        r.ended ? r.end
-                : std::to_string(r.moves()) + (r.moves() == 1 ? " file" : " files") +
-                      (r.kind == "undo" ? " moved back" : " moved") + "; it never ended (killed?)";
+    std::string how = r.ended ? r.end
+                              : std::to_string(r.moves()) + (r.moves() == 1 ? " file" : " files") +
+                                    (r.kind == "undo" ? " moved back" : " moved") +
+                                    "; it never ended (killed?)";
     std::fprintf(out, "%s  %s  %s\n", r.started.c_str(), what.c_str(), how.c_str());
   }
   return std::fflush(out) == 0 ? 0 : 1;

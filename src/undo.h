@@ -19,8 +19,7 @@ namespace drospikr {
 // folder removed is printed as the batch prints its steps, each file that stays with why,
 // then an end line. 0 when every file went back; 1 when any stayed, when nothing was to be
 // undone, or when the record cannot be read; 128 + N after signal N.
-int RunUndo(Files& files, const std::string& folder, bool planned, std::FILE* out,
-            std::FILE* err);
+int RunUndo(Files& files, const std::string& folder, bool planned, std::FILE* out, std::FILE* err);
 
 // Prints the runs of the record of `folder`, one a line, oldest first: the date, what the run
 // was, and how it ended. 0; 1 when there is no record or it cannot be read.

@@ -151,8 +151,9 @@ TEST(Record, AStateFolderThatIsAFileStopsNoFilingAndTheRunSaysSo) {
   ShellRun run = RunShell(t.path(), "XDG_STATE_HOME='" + state.path() + "' \"$DROSPIKR\" -b");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(t.Exists("pics/001/shot002.bmp"));
-  EXPECT_EQ(run.out, "shot001.bmp -> pics/001/shot001.bmp\nshot002.bmp -> pics/001/shot002.bmp\n"
-                     "2 files moved; shot003.bmp is missing\n");
+  EXPECT_EQ(run.out,
+            "shot001.bmp -> pics/001/shot001.bmp\nshot002.bmp -> pics/001/shot002.bmp\n"
+            "2 files moved; shot003.bmp is missing\n");
   EXPECT_NE(run.err.find("drospikr: no record of this run was kept: "), std::string::npos)
       << run.err;
 }
@@ -166,9 +167,9 @@ TEST(Record, AfterAKillAtEveryStepTheRecordIsTrueToTheLastWholeStep) {
     // A small output pipe nobody reads holds the batch in the write of its step line: the step
     // before it is whole, and written down, and the kill comes there.
     Detached d(t.path(), {"-b"});
-    std::string line = steps == 1 ? "mkdir pics/001\n"
-                                  : ShotName(steps - 1) + " -> pics/001/" + ShotName(steps - 1) +
-                                        "\n";
+    std::string line = steps == 1
+                           ? "mkdir pics/001\n"
+                           : ShotName(steps - 1) + " -> pics/001/" + ShotName(steps - 1) + "\n";
     ASSERT_TRUE(d.ReadUntil(line, 30000));
     kill(d.pid(), SIGKILL);
     d.Finish();

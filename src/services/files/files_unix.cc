@@ -454,6 +454,13 @@ Status UnixFiles::ListNames(std::string_view folder, std::vector<std::string>& n
   names.clear();
   std::vector<std::string> parts = SplitPath(folder);
   int base = IsAbsolute(folder) ? RootBase() : startBase_;
+  // A watched folder's names are all it holds: no listing needed.
+  if (const NameIndex* known = folders_.WatchedNames(base, parts)) {
+    known->ForEach([&](std::string_view name) {
+      if (!wanted || wanted(name)) names.emplace_back(name);
+    });
+    return Status();
+  }
   FolderRef at;
   if (Status s = folders_.Resolve(base, parts, at); !s.ok()) return s;
   UniqueFd dir(Retrying([&] {

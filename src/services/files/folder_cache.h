@@ -58,6 +58,23 @@ class FolderCache {
   }
   bool MatchesCaseItself(const FolderRef& folder) { return resolver_.MatchesCaseItself(folder); }
 
+  // The names of the folder `path` below `base` when it is kept and watched, brought up to
+  // date with every report first: all it holds, known without reading it. Null when it is not
+  // kept so.
+  const NameIndex* WatchedNames(int base, std::span<const std::string> path) {
+    watches_.Refresh();
+    const KeptFolder* folder = nullptr;
+    if (path.empty()) {
+      folder = watches_.base(base).kept.get();
+    } else {
+      std::string key;
+      AppendFolderKey(key, base, path);
+      if (const FolderWatches::Path* kept = watches_.Find(key)) folder = kept->folder.get();
+    }
+    if (!folder || !folder->kept || folder->wd < 0 || !folder->names) return nullptr;
+    return &*folder->names;
+  }
+
   // See MoveCheck.
   bool KnownMissing(int base, std::span<const std::string> path, std::string_view name) {
     return check_.KnownMissing(base, path, name);

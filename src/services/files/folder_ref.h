@@ -19,6 +19,7 @@ struct KeptFolder {
   std::optional<NameIndex> names;  // scanned when first asked for; kept while `kept`
   int wd = -1;                     // its watch, while the kernel's reports keep it true
   bool kept = false;
+  int asks = 0;  // kept: spellings asked of it so far; the first is found without an index
 };
 
 // A resolved folder: the base it lies below and its path from there, for the one operation

@@ -194,8 +194,10 @@ std::optional<std::string> FolderResolver::Spelling(FolderRef& folder, std::stri
   if (!folder.folder_->names) {
     bool mayKeep = !folder.folder_->kept && folder.base_ >= 0;
     if (mayKeep) ++asked_[folder.key_];
-    if (mayKeep && watches_.mayWatch()) {
-      // Not kept: the listing answers as it is read, with no index; a big one is kept below.
+    // Not kept, or kept on a way and asked for the first time: the listing answers as it is
+    // read, with no index; a big one is kept below. A kept folder asked again is indexed.
+    bool firstAsk = folder.folder_->kept && folder.folder_->wd >= 0 && ++folder.folder_->asks == 1;
+    if ((mayKeep && watches_.mayWatch()) || firstAsk) {
       bool big = false;
       std::optional<std::string> found = Search(folder, name, big, code);
       if (code || !big) return found;

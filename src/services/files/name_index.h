@@ -31,6 +31,14 @@ class NameIndex {
   // True when `name` is there in any spelling: Find, without forming the answer.
   bool HasAnySpelling(std::string_view name) const;
 
+  // Calls `each(name)` for every name held, in no order.
+  template <typename Each>
+  void ForEach(Each each) const {
+    for (uint32_t slot : slots_) {
+      if (slot != kEmpty && slot != kRemoved) each(NameAt(slot));
+    }
+  }
+
   size_t size() const { return count_; }
   // What the index holds on the heap, in bytes.
   size_t bytes() const { return arena_.capacity() + slots_.capacity() * sizeof(uint32_t); }
