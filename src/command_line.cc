@@ -12,7 +12,7 @@ namespace {
 
 // A word of the command line in a refusal: in quotes, or as a shell would need it written.
 std::string Named(const std::string& word) {
-  std::string quoted = ShellQuoted(word);
+  std::string quoted = ShownName(word);  // a folder given on Windows keeps its "\\"
   return quoted == word ? "'" + word + "'" : quoted;
 }
 

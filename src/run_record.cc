@@ -1,26 +1,13 @@
 #include "run_record.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#if !defined(_WIN32)
-#include <sys/uio.h>
-#endif
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "record_file.h"
 
 namespace drospikr {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -41,11 +28,15 @@ std::vector<std::string> Fields(const std::string& line) {
 // A name fit for a record's field: no tab and no line end could be told apart again.
 bool Fits(const std::string& name) { return name.find_first_of("\t\n\r") == std::string::npos; }
 
-std::string CanonicalOf(const std::string& folder) {
-  std::error_code error;
-  fs::path canonical = fs::canonical(fs::path(folder), error);
-  if (error) canonical = fs::absolute(fs::path(folder), error);
-  return canonical.generic_string();
+std::string CanonicalOf(const std::string& folder) { return record_file::CanonicalPath(folder); }
+
+// The last component of a path.
+std::string LastOf(const std::string& path) {
+  size_t end = path.find_last_not_of("/\\");
+  if (end == std::string::npos) return "";
+  size_t start = path.find_last_of("/\\", end);
+  return path.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 std::string Hex64(const std::string& text) {
@@ -64,9 +55,13 @@ std::string Header(const std::string& canonical) {
 }
 
 // The record's lines into runs.
-std::vector<RecordedRun> Parse(std::istream& in) {
+std::vector<RecordedRun> Parse(const std::string& text) {
   std::vector<RecordedRun> runs;
-  for (std::string line; std::getline(in, line);) {
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::vector<std::string> f = Fields(line);
     if (f[0] == "run" && f.size() >= 3) {
@@ -117,10 +112,8 @@ std::string Line(const FileAction& a) {
 
 // Keeps the last runs of the record at `path` within kTrimTo and kMostRuns.
 void Trim(const std::string& path, const std::string& canonical) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  std::string text = all.str();
+  std::string text, error;
+  if (!record_file::ReadWhole(path, text, error)) return;
   std::vector<size_t> starts;  // where each run's line begins
   for (size_t at = 0; at < text.size();) {
     if (text.compare(at, 4, "run\t") == 0) starts.push_back(at);
@@ -136,14 +129,7 @@ void Trim(const std::string& path, const std::string& canonical) {
   if (keep == 0) return;
   std::string kept = Header(canonical) + "\n";
   if (keep < starts.size()) kept += text.substr(starts[keep]);
-  std::string fresh = path + ".new";
-  {
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    out << kept;
-    if (!out) return;
-  }
-  std::error_code ignored;
-  fs::rename(fresh, path, ignored);
+  record_file::Replace(path, kept);
 }
 
 }  // namespace
@@ -157,15 +143,15 @@ int RecordedRun::moves() const {
 std::string RecordFolder(std::string& error) {
 #if defined(_WIN32)
   const char* local = std::getenv("LOCALAPPDATA");
-  if (local && *local) return (fs::path(local) / "drospikr").generic_string();
+  if (local && *local) return std::string(local) + "/drospikr";
   error = "LOCALAPPDATA is not set";
   return "";
 #else
   // Only an absolute path counts, as the XDG base directories ask.
   const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') return (fs::path(state) / "drospikr").generic_string();
+  if (state && state[0] == '/') return std::string(state) + "/drospikr";
   const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return (fs::path(home) / ".local/state/drospikr").generic_string();
+  if (home && home[0] == '/') return std::string(home) + "/.local/state/drospikr";
   error = "neither XDG_STATE_HOME nor HOME is set";
   return "";
 #endif
@@ -175,7 +161,7 @@ std::string RecordFileOf(const std::string& folder, std::string& error) {
   std::string place = RecordFolder(error);
   if (place.empty()) return "";
   std::string canonical = CanonicalOf(folder);
-  std::string last = fs::path(canonical).filename().string();
+  std::string last = LastOf(canonical);
   std::string name;
   for (char c : last) {
     bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -188,12 +174,8 @@ std::string RecordFileOf(const std::string& folder, std::string& error) {
   for (int n = 1;; ++n) {
     std::string file = place + "/" + name + "-" + Hex64(canonical) +
                        (n > 1 ? "-" + std::to_string(n) : "") + ".log";
-    int fd = open(file.c_str(), O_RDONLY);
-    if (fd < 0) return file;
-    std::string first(header.size(), '\0');
-    ssize_t got = read(fd, first.data(), first.size());
-    close(fd);
-    if (got <= 0 || first == header || n == 100) return file;
+    std::string first = record_file::ReadStart(file, header.size());
+    if (first.empty() || first == header || n == 100) return file;
   }
 }
 
@@ -201,13 +183,9 @@ bool ReadRecord(const std::string& folder, std::vector<RecordedRun>& runs, std::
   runs.clear();
   std::string path = RecordFileOf(folder, error);
   if (path.empty()) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return true;
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  runs = Parse(in);
+  std::string text;
+  if (!record_file::ReadWhole(path, text, error)) return error.empty();
+  runs = Parse(text);
   return true;
 }
 
@@ -283,12 +261,10 @@ std::optional<int64_t> NsOfDate(const std::string& date) {
 RunRecord::RunRecord(std::string folder, std::string kind, std::string undoes)
     : folder_(std::move(folder)), kind_(std::move(kind)), undoes_(std::move(undoes)) {}
 
-RunRecord::~RunRecord() {
-  if (fd_ >= 0) close(fd_);
-}
+RunRecord::~RunRecord() = default;
 
 bool RunRecord::Open() {
-  if (tried_) return fd_ >= 0;
+  if (tried_) return file_.open();
   tried_ = true;
   std::string error;
   path_ = RecordFileOf(folder_, error);
@@ -296,23 +272,27 @@ bool RunRecord::Open() {
     failure_ = error;
     return false;
   }
-  std::error_code made;
-  fs::create_directories(fs::path(path_).parent_path(), made);
-  if (made) {
-    failure_ = fs::path(path_).parent_path().generic_string() + ": " + made.message();
+  std::string folder = path_.substr(0, path_.find_last_of('/'));
+  if (std::string why = record_file::MakeFolders(folder); !why.empty()) {
+    failure_ = why;
     return false;
   }
-  std::error_code sized;
-  uintmax_t size = fs::file_size(path_, sized);
+  uint64_t size = 0;
+  if (std::string why = file_.Open(path_, size); !why.empty()) {
+    failure_ = why;
+    return false;
+  }
   std::string canonical = CanonicalOf(folder_);
-  if (!sized && size > kTrimAbove) Trim(path_, canonical);
-  fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
-  if (fd_ < 0) {
-    failure_ = path_ + ": " + std::strerror(errno);
-    return false;
+  if (size > kTrimAbove) {
+    // The oldest runs go; the file is opened again in the place of the one trimmed.
+    file_.Close();
+    Trim(path_, canonical);
+    if (std::string why = file_.Open(path_, size); !why.empty()) {
+      failure_ = why;
+      return false;
+    }
   }
-  struct stat st;
-  if (fstat(fd_, &st) == 0 && st.st_size == 0 && !Write(Header(canonical))) return false;
+  if (size == 0 && !Write(Header(canonical))) return false;
   // To the nanosecond: the run's date is what an undo names it by.
   std::string run = "run\t" + DateOfNs(NowNs()) + "\t" + kind_;
   if (!undoes_.empty()) run += "\t" + undoes_;
@@ -320,43 +300,12 @@ bool RunRecord::Open() {
 }
 
 bool RunRecord::Write(const std::string& text) {
-  if (fd_ < 0 || !failure_.empty()) return false;
-#if defined(_WIN32)
-  std::string line = text + "\n";
-  for (size_t done = 0; done < line.size();) {
-    int n = ::write(fd_, line.data() + done, static_cast<unsigned>(line.size() - done));
-    if (n <= 0) {
-      failure_ = path_ + ": " + (n == 0 ? "it took nothing" : std::strerror(errno));
-      return false;
-    }
-    done += static_cast<size_t>(n);
+  if (!file_.open() || !failure_.empty()) return false;
+  if (std::string why = file_.Append(text); !why.empty()) {
+    failure_ = path_ + ": " + why;
+    return false;
   }
   return true;
-#else
-  // The line and its end in one call, with no copy made to join them.
-  static const char kEnd = '\n';
-  iovec parts[2] = {{const_cast<char*>(text.data()), text.size()}, {const_cast<char*>(&kEnd), 1}};
-  size_t left = text.size() + 1;
-  for (int first = 0; left > 0;) {
-    ssize_t n = ::writev(fd_, parts + first, 2 - first);
-    if (n > 0) {
-      left -= static_cast<size_t>(n);
-      for (size_t done = static_cast<size_t>(n); first < 2 && done > 0;) {
-        size_t taken = std::min(done, parts[first].iov_len);
-        parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + taken;
-        parts[first].iov_len -= taken;
-        done -= taken;
-        if (parts[first].iov_len == 0) ++first;
-      }
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      failure_ = path_ + ": " + (n == 0 ? "it took nothing" : std::strerror(errno));
-      return false;
-    }
-  }
-  return true;
-#endif
 }
 
 void RunRecord::Step(const FileAction& action) {
@@ -367,7 +316,7 @@ void RunRecord::Step(const FileAction& action) {
 }
 
 void RunRecord::End(int status, const std::string& how) {
-  if (fd_ < 0) return;
+  if (!file_.open()) return;
   std::string text = how;
   for (size_t at; (at = text.find("\n  ")) != std::string::npos;) text.replace(at, 3, " ");
   Write("end\t" + DateNow() + "\t" + std::to_string(status) + "\t" + text);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "record_file.h"
 #include "services/files/files.h"
 
 namespace drospikr {
@@ -81,7 +82,7 @@ class RunRecord {
 
   std::string folder_, kind_, undoes_;
   std::string path_;
-  int fd_ = -1;
+  record_file::Appender file_;
   bool tried_ = false;
   std::string failure_;
 };

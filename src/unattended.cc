@@ -21,11 +21,7 @@ namespace drospikr {
 
 namespace {
 
-#if defined(_WIN32)
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
+constexpr char kSeparator = kHostSeparator;
 constexpr size_t kWidest = 79;
 
 // A screenshot's number, from a name spelled in any case ("SHOT012.BMP": 12); 0 for any other.
@@ -84,7 +80,7 @@ bool SameFile(std::FILE* a, std::FILE* b) {
          sa.st_ino == sb.st_ino;
 }
 
-std::string Shown(const std::string& name) { return ShellQuoted(name); }
+std::string Shown(const std::string& name) { return ShownName(name); }
 
 }  // namespace
 

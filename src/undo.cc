@@ -82,7 +82,7 @@ int RunUndo(Files& files, const std::string& folder, bool planned, std::FILE* ou
   Target target = FindTarget(runs);
   if (!target.run) {
     std::fprintf(err, "drospikr: nothing to undo: no run in the record of %s moved a file\n",
-                 ShellQuoted(folder).c_str());
+                 ShownName(folder).c_str());
     return 1;
   }
   Requests requests;
@@ -115,18 +115,18 @@ int RunUndo(Files& files, const std::string& folder, bool planned, std::FILE* ou
       continue;
     }
     if (!examined.ok()) {
-      lines.Say("stays " + ShellQuoted(a->to) + ": " + Why(examined.code(), gameName));
+      lines.Say("stays " + ShownName(a->to) + ": " + Why(examined.code(), gameName));
       stayed.push_back(a->to);
       continue;
     }
     if (a->known && (now.size != a->size || now.mtimeNs != a->mtimeNs)) {
-      lines.Say("stays " + ShellQuoted(a->to) + ": it changed since it was moved");
+      lines.Say("stays " + ShownName(a->to) + ": it changed since it was moved");
       stayed.push_back(a->to);
       continue;
     }
     Status moved = front.RenameFile(a->to, gameName);
     if (!moved.ok()) {
-      lines.Say("stays " + ShellQuoted(a->to) + ": " + Why(moved.code(), ShellQuoted(gameName)));
+      lines.Say("stays " + ShownName(a->to) + ": " + Why(moved.code(), ShownName(gameName)));
       stayed.push_back(a->to);
       continue;
     }
@@ -145,7 +145,7 @@ int RunUndo(Files& files, const std::string& folder, bool planned, std::FILE* ou
   std::string line = std::to_string(back) + (back == 1 ? " file" : " files") +
                      (planned ? " would be moved back" : " moved back");
   if (!stayed.empty()) {
-    line += "; " + ShellQuoted(stayed.front());
+    line += "; " + ShownName(stayed.front());
     if (stayed.size() > 1) line += " and " + std::to_string(stayed.size() - 1) + " more";
     line += planned ? " would stay" : " stayed";
   }
@@ -172,7 +172,7 @@ int ShowHistory(const std::string& folder, std::FILE* out, std::FILE* err) {
     return 1;
   }
   if (runs.empty()) {
-    std::fprintf(err, "drospikr: no run of %s is recorded\n", ShellQuoted(folder).c_str());
+    std::fprintf(err, "drospikr: no run of %s is recorded\n", ShownName(folder).c_str());
     return 1;
   }
   for (const RecordedRun& r : runs) {

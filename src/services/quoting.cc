@@ -83,7 +83,7 @@ std::string Escaped(uint8_t b) {
 
 }  // namespace
 
-std::string ShellQuoted(std::string_view name) {
+std::string ShellQuoted(std::string_view name, char separator) {
   bool quote = name.empty(), unprintable = false, singleQuote = false, doubleSpecial = false;
   for (size_t i = 0; i < name.size();) {
     size_t n = PrintableLength(name.substr(i));
@@ -94,12 +94,14 @@ std::string ShellQuoted(std::string_view name) {
     }
     char c = name[i];
     if (n == 1) {
-      if (IsShellSpecial(c)) quote = true;
+      if (IsShellSpecial(c) && c != separator) quote = true;
       // Special only where a word begins, or alone.
       if ((c == '#' || c == '~') && i == 0) quote = true;
       if ((c == '{' || c == '}') && name.size() == 1) quote = true;
       if (c == '\'') singleQuote = true;
-      if (c == '"' || c == '$' || c == '`' || c == '\\' || c == '!') doubleSpecial = true;
+      if (c == '"' || c == '$' || c == '`' || (c == '\\' && c != separator) || c == '!') {
+        doubleSpecial = true;
+      }
     }
     i += n;
   }

@@ -13,8 +13,19 @@ namespace drospikr {
 // `name` as GNU ls --quoting-style=shell-escape shows it in a UTF-8 locale: as it is when
 // nothing in it means anything to a shell; else in single quotes (double quotes when a single
 // quote is all there is), with control characters and bytes that are no valid UTF-8 written as
-// $'\n' or $'\033'. What it returns, pasted into a shell, is the name again.
-std::string ShellQuoted(std::string_view name);
+// $'\n' or $'\033'. What it returns, pasted into a shell, is the name again. `separator`: the
+// host's separator of folders in a path, which needs no quoting where it is "\\" (Windows).
+std::string ShellQuoted(std::string_view name, char separator = '/');
+
+// The host's separator of folders in the paths it shows.
+#if defined(_WIN32)
+inline constexpr char kHostSeparator = '\\';
+#else
+inline constexpr char kHostSeparator = '/';
+#endif
+
+// A name of the host's shown safely: ShellQuoted with the host's separator.
+inline std::string ShownName(std::string_view name) { return ShellQuoted(name, kHostSeparator); }
 
 }  // namespace drospikr
 

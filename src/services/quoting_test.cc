@@ -44,5 +44,11 @@ TEST(ShellQuoted, ShowsEveryNameAsGnuLsShellEscapeDoes) {
   for (const auto& c : cases) EXPECT_EQ(ShellQuoted(c.name), c.shown) << c.name;
 }
 
+TEST(ShellQuoted, TakesWindowsSeparatorsAsPartOfAPath) {
+  EXPECT_EQ(ShellQuoted("PICS\\001\\SHOT001.BMP", '\\'), "PICS\\001\\SHOT001.BMP");
+  EXPECT_EQ(ShellQuoted("a b\\c", '\\'), "'a b\\c'");
+  EXPECT_EQ(ShellQuoted("a\\b"), "'a\\b'");  // on Unix a backslash is no separator
+}
+
 }  // namespace
 }  // namespace drospikr

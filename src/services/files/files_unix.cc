@@ -141,7 +141,7 @@ std::unique_ptr<UnixFiles> UnixFiles::Open(const std::string& startFolder, std::
   // AT_FDCWD: the program never changes it.
   if (fd < 0 && errno == EACCES && startFolder == ".") fd = AT_FDCWD;
   if (fd < 0 && fd != AT_FDCWD) {
-    error = "cannot open the folder " + ShellQuoted(startFolder) + ": " + std::strerror(errno);
+    error = "cannot open the folder " + ShownName(startFolder) + ": " + std::strerror(errno);
     return nullptr;
   }
   std::vector<std::string> path;

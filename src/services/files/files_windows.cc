@@ -65,7 +65,7 @@ std::unique_ptr<WindowsFiles> WindowsFiles::Open(const std::string& startFolder,
   DWORD attributes = n ? GetFileAttributesW(full.c_str()) : INVALID_FILE_ATTRIBUTES;
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     DWORD why = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
-    error = "cannot open the folder " + ShellQuoted(startFolder) + ": " + SystemMessage(why);
+    error = "cannot open the folder " + ShownName(startFolder) + ": " + SystemMessage(why);
     return nullptr;
   }
   full.resize(n);
