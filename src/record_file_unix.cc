@@ -72,7 +72,8 @@ bool Replace(const std::string& path, const std::string& text) {
   Appender out;
   unlink(fresh.c_str());
   uint64_t size = 0;
-  if (!out.Open(fresh, size).empty() || !out.Append(text.empty() ? "" : text.substr(0, text.size() - 1)).empty()) {
+  if (!out.Open(fresh, size).empty() ||
+      !out.Append(text.empty() ? "" : text.substr(0, text.size() - 1)).empty()) {
     return false;
   }
   return rename(fresh.c_str(), path.c_str()) == 0;
@@ -98,8 +99,7 @@ std::string Appender::Open(const std::string& path, uint64_t& size) {
 std::string Appender::Append(const std::string& line) {
   // The line and its end in one call, with no copy made to join them.
   static const char kEnd = '\n';
-  iovec parts[2] = {{const_cast<char*>(line.data()), line.size()},
-                    {const_cast<char*>(&kEnd), 1}};
+  iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {const_cast<char*>(&kEnd), 1}};
   for (int first = 0; first < 2;) {
     ssize_t n = writev(static_cast<int>(handle_), parts + first, 2 - first);
     if (n < 0 && errno == EINTR) continue;

@@ -1,8 +1,10 @@
 #include "run_record.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "record_file.h"
@@ -26,7 +28,12 @@ std::vector<std::string> Fields(const std::string& line) {
 }
 
 // A name fit for a record's field: no tab and no line end could be told apart again.
-bool Fits(const std::string& name) { return name.find_first_of("\t\n\r") == std::string::npos; }
+bool Fits(const std::string& name) {
+  for (char c : name) {
+    if (c == '\t' || c == '\n' || c == '\r') return false;
+  }
+  return true;
+}
 
 std::string CanonicalOf(const std::string& folder) { return record_file::CanonicalPath(folder); }
 
@@ -96,18 +103,27 @@ std::vector<RecordedRun> Parse(const std::string& text) {
   return runs;
 }
 
-std::string Line(const FileAction& a) {
+// Writes a step's line into `line`, reusing its room.
+void FormLine(const FileAction& a, std::string& line) {
   switch (a.kind) {
     case FileAction::kMakeFolder:
-      return "mkdir\t" + a.to;
+      line.assign("mkdir\t").append(a.to);
+      return;
     case FileAction::kRemoveFolder:
-      return "rmdir\t" + a.to;
+      line.assign("rmdir\t").append(a.to);
+      return;
     case FileAction::kMove:
       break;
   }
-  std::string line = "move\t" + a.from + "\t" + a.to;
-  if (a.known) line += "\t" + std::to_string(a.size) + "\t" + DateOfNs(a.mtimeNs);
-  return line;
+  line.assign("move\t").append(a.from).append(1, '\t').append(a.to);
+  if (!a.known) return;
+  char size[24];
+  size[0] = '\t';
+  char* end = std::to_chars(size + 1, size + sizeof size - 1, a.size).ptr;
+  *end++ = '\t';
+  line.append(size, static_cast<size_t>(end - size));
+  char date[32];
+  line.append(date, FormDate(a.mtimeNs, date));
 }
 
 // Keeps the last runs of the record at `path` within kTrimTo and kMostRuns.
@@ -208,7 +224,7 @@ std::string DateNow() {
   return text;
 }
 
-std::string DateOfNs(int64_t ns) {
+size_t FormDate(int64_t ns, char* out) {
   int64_t seconds = ns / 1000000000, fraction = ns % 1000000000;
   if (fraction < 0) fraction += 1000000000, --seconds;
   int64_t days = seconds / 86400, rest = seconds % 86400;
@@ -223,7 +239,9 @@ std::string DateOfNs(int64_t ns) {
   int64_t day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
   int64_t year = yoe + era * 400 + (month <= 2);
   // Digits written by hand: the formatted print costs more than all the rest of a step.
-  char text[] = "0000-00-00T00:00:00.000000000Z";
+  static const char kForm[] = "0000-00-00T00:00:00.000000000Z";
+  char* text = out;
+  std::memcpy(text, kForm, sizeof kForm);
   auto put = [&text](int at, int64_t value, int width) {
     for (int i = width - 1; i >= 0; --i, value /= 10)
       text[at + i] = static_cast<char>('0' + value % 10);
@@ -235,7 +253,12 @@ std::string DateOfNs(int64_t ns) {
   put(14, rest / 60 % 60, 2);
   put(17, rest % 60, 2);
   put(20, fraction, 9);
-  return text;
+  return sizeof kForm - 1;
+}
+
+std::string DateOfNs(int64_t ns) {
+  char date[32];
+  return std::string(date, FormDate(ns, date));
 }
 
 std::optional<int64_t> NsOfDate(const std::string& date) {
@@ -310,9 +333,9 @@ bool RunRecord::Write(const std::string& text) {
 
 void RunRecord::Step(const FileAction& action) {
   if (!Open()) return;
-  FileAction a = action;
-  if (!Fits(a.from) || !Fits(a.to)) return;  // never a name this program forms
-  Write(Line(a));
+  if (!Fits(action.from) || !Fits(action.to)) return;  // never a name this program forms
+  FormLine(action, line_);
+  Write(line_);
 }
 
 void RunRecord::End(int status, const std::string& how) {

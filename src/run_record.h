@@ -57,6 +57,8 @@ bool ReadRecord(const std::string& folder, std::vector<RecordedRun>& runs, std::
 std::string DateNow();
 int64_t NowNs();
 std::string DateOfNs(int64_t ns);
+// The same into `out` (room for 31), with no allocation: the length written.
+size_t FormDate(int64_t ns, char* out);
 // The nanoseconds of a date DateOfNs wrote; nothing for any other text.
 std::optional<int64_t> NsOfDate(const std::string& date);
 
@@ -85,6 +87,7 @@ class RunRecord {
   record_file::Appender file_;
   bool tried_ = false;
   std::string failure_;
+  std::string line_;  // the step's line, its room kept from step to step
 };
 
 }  // namespace drospikr

@@ -84,6 +84,18 @@ std::string Escaped(uint8_t b) {
 }  // namespace
 
 std::string ShellQuoted(std::string_view name, char separator) {
+  // Most names are plain: letters, digits and a few marks that mean nothing to a shell.
+  bool plain = !name.empty() && name[0] != '#' && name[0] != '~';
+  for (char c : name) {
+    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '.' || c == '_' || c == '-' || c == '/' || c == ':' || c == '+' || c == ',' ||
+                c == '%' || c == '@' || c == separator;
+    if (!safe) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return std::string(name);
   bool quote = name.empty(), unprintable = false, singleQuote = false, doubleSpecial = false;
   for (size_t i = 0; i < name.size();) {
     size_t n = PrintableLength(name.substr(i));
