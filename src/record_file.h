@@ -20,10 +20,7 @@ std::string ReadStart(const std::string& path, size_t bytes);
 // Writes `text` to `fresh` and puts it in the place of `path`. False when it could not.
 bool Replace(const std::string& path, const std::string& text);
 
-// A file open for appending lines. On Unix the lines go into a shared mapping of the file's
-// end, which the kernel keeps however the process ends (a kill included): no call a line.
-// Until Close the file runs on past its last line with zero bytes, which the next Open, and
-// every reader of a record, takes as its end.
+// A file open for appending lines, each written whole in one call.
 class Appender {
  public:
   Appender() = default;
@@ -33,18 +30,12 @@ class Appender {
   // Opens (making it when missing) `path`, and tells its size then. Empty, or why not.
   std::string Open(const std::string& path, uint64_t& size);
   bool open() const { return handle_ != -1; }
-  // Cuts the file back to its last line and closes it.
   void Close();
   // Appends `line` and a line end. Empty, or why not.
   std::string Append(const std::string& line);
 
  private:
-  bool Map(uint64_t at);
-
   intptr_t handle_ = -1;
-  char* map_ = nullptr;  // the mapped window of the file
-  uint64_t mapAt_ = 0;   // where in the file the window begins
-  uint64_t end_ = 0;     // the file's length in lines written
 };
 
 }  // namespace drospikr::record_file

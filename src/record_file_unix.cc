@@ -1,10 +1,11 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -68,97 +69,50 @@ std::string ReadStart(const std::string& path, size_t bytes) {
 
 bool Replace(const std::string& path, const std::string& text) {
   std::string fresh = path + ".new";
-  int fd = Retrying(
-      [&] { return ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); });
-  if (fd < 0) return false;
-  for (size_t done = 0; done < text.size();) {
-    ssize_t n = Retrying([&] { return write(fd, text.data() + done, text.size() - done); });
-    if (n <= 0) {
-      close(fd);
-      unlink(fresh.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(n);
+  Appender out;
+  unlink(fresh.c_str());
+  uint64_t size = 0;
+  if (!out.Open(fresh, size).empty() ||
+      !out.Append(text.empty() ? "" : text.substr(0, text.size() - 1)).empty()) {
+    return false;
   }
-  if (close(fd) != 0) return false;
   return rename(fresh.c_str(), path.c_str()) == 0;
 }
-
-namespace {
-constexpr uint64_t kWindow = 64 * 1024;  // what is mapped of the file at a time
-}  // namespace
 
 Appender::~Appender() { Close(); }
 
 void Appender::Close() {
-  if (handle_ == -1) return;
-  int fd = static_cast<int>(handle_);
-  if (map_) munmap(map_, kWindow);
-  map_ = nullptr;
-  // The zero bytes past the last line go.
-  int ignored = ftruncate(fd, static_cast<off_t>(end_));
-  (void)ignored;
-  close(fd);
+  if (handle_ != -1) close(static_cast<int>(handle_));
   handle_ = -1;
 }
 
-bool Appender::Map(uint64_t at) {
-  if (map_) munmap(map_, kWindow);
-  map_ = nullptr;
-  uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-  mapAt_ = at / page * page;
-  int fd = static_cast<int>(handle_);
-  // Room given now, so that no write into the mapping can find the disk full later.
-  if (int error = posix_fallocate(fd, static_cast<off_t>(mapAt_), static_cast<off_t>(kWindow))) {
-    errno = error;
-    return false;
-  }
-  void* map =
-      mmap(nullptr, kWindow, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(mapAt_));
-  if (map == MAP_FAILED) return false;
-  map_ = static_cast<char*>(map);
-  return true;
-}
-
 std::string Appender::Open(const std::string& path, uint64_t& size) {
-  int fd = Retrying([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
+  int fd = Retrying(
+      [&] { return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600); });
   if (fd < 0) return path + ": " + std::strerror(errno);
   handle_ = fd;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    std::string why = path + ": " + std::strerror(errno);
-    Close();
-    return why;
-  }
-  // A run that was killed left zero bytes after its last line: the file ends before them.
-  end_ = static_cast<uint64_t>(st.st_size);
-  char tail[4096];
-  while (end_ > 0) {
-    uint64_t from = end_ > sizeof tail ? end_ - sizeof tail : 0;
-    ssize_t n = pread(fd, tail, static_cast<size_t>(end_ - from), static_cast<off_t>(from));
-    if (n <= 0) break;
-    uint64_t last = static_cast<uint64_t>(n);
-    while (last > 0 && tail[last - 1] == '\0') --last;
-    end_ = from + last;
-    if (last > 0) break;
-  }
-  size = end_;
-  if (!Map(end_)) {
-    std::string why = path + ": " + std::strerror(errno);
-    Close();
-    return why;
-  }
+  size = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   return "";
 }
 
 std::string Appender::Append(const std::string& line) {
-  uint64_t length = line.size() + 1;
-  if (length > kWindow / 2) return "a line too long";
-  if (end_ + length > mapAt_ + kWindow && !Map(end_)) return std::strerror(errno);
-  char* at = map_ + (end_ - mapAt_);
-  std::memcpy(at, line.data(), line.size());
-  at[line.size()] = '\n';
-  end_ += length;
+  // The line and its end in one call, with no copy made to join them.
+  static const char kEnd = '\n';
+  iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {const_cast<char*>(&kEnd), 1}};
+  for (int first = 0; first < 2;) {
+    ssize_t n = writev(static_cast<int>(handle_), parts + first, 2 - first);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0 ? "it took nothing" : std::strerror(errno);
+    for (size_t done = static_cast<size_t>(n); first < 2 && done > 0;) {
+      size_t taken = std::min(done, parts[first].iov_len);
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + taken;
+      parts[first].iov_len -= taken;
+      done -= taken;
+      if (parts[first].iov_len == 0) ++first;
+    }
+    while (first < 2 && parts[first].iov_len == 0) ++first;
+  }
   return "";
 }
 

@@ -130,7 +130,6 @@ void FormLine(const FileAction& a, std::string& line) {
 void Trim(const std::string& path, const std::string& canonical) {
   std::string text, error;
   if (!record_file::ReadWhole(path, text, error)) return;
-  text.erase(text.find_last_not_of('\0') + 1);
   std::vector<size_t> starts;  // where each run's line begins
   for (size_t at = 0; at < text.size();) {
     if (text.compare(at, 4, "run\t") == 0) starts.push_back(at);
@@ -202,7 +201,6 @@ bool ReadRecord(const std::string& folder, std::vector<RecordedRun>& runs, std::
   if (path.empty()) return false;
   std::string text;
   if (!record_file::ReadWhole(path, text, error)) return error.empty();
-  text.erase(text.find_last_not_of('\0') + 1);  // what a run killed left past its last line
   runs = Parse(text);
   return true;
 }
