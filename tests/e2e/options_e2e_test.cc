@@ -43,17 +43,25 @@ std::vector<std::string> Stamped(const TempFolder& t) {
 // match without regard to case, and a moved file keeps its own spelling, as the run does.
 std::vector<std::string> Applied(const std::vector<std::string>& before,
                                  const std::vector<std::string>& steps) {
-  std::map<std::string, std::string> tree;  // lower-case path (no "/", no link) -> entry
+  std::map<std::string, std::string> tree;  // path as spelled (no "/", no link) -> entry
   auto pathOf = [](const std::string& entry) {
     std::string path = entry.substr(0, entry.find(" -> "));
     if (!path.empty() && path.back() == '/') path.pop_back();
     return path;
   };
-  for (const std::string& e : before) tree[Lower(pathOf(e))] = e;
-  // A folder as the tree spells it, where it is there.
+  for (const std::string& e : before) tree[pathOf(e)] = e;
+  // A name as the tree holds it: as written, else its first case variant in byte order.
+  auto find = [&](const std::string& path) {
+    auto exact = tree.find(path);
+    if (exact != tree.end()) return exact;
+    for (auto it = tree.begin(); it != tree.end(); ++it) {
+      if (Lower(it->first) == Lower(path)) return it;
+    }
+    return tree.end();
+  };
   auto spelled = [&](const std::string& folder) {
-    auto found = tree.find(Lower(folder));
-    return found == tree.end() ? folder : pathOf(found->second);
+    auto found = find(folder);
+    return found == tree.end() ? folder : found->first;
   };
   for (const std::string& step : steps) {
     if (step.rfind("mkdir ", 0) == 0) {
@@ -62,21 +70,22 @@ std::vector<std::string> Applied(const std::vector<std::string>& before,
       std::string made = slash == std::string::npos
                              ? folder
                              : spelled(folder.substr(0, slash)) + folder.substr(slash);
-      tree[Lower(made)] = made + "/";
+      tree[made] = made + "/";
       continue;
     }
     size_t arrow = step.find(" -> ");
     std::string from = step.substr(0, arrow), to = step.substr(arrow + 4);
-    auto found = tree.find(Lower(from));
+    auto found = find(from);
     if (found == tree.end()) return {"no " + from + " to move"};
     std::string entry = found->second;
     std::string own = pathOf(entry), link = entry.substr(own.size());
     tree.erase(found);
     size_t slash = to.rfind('/');
     std::string last = to.substr(slash + 1);
-    if (Lower(last) == Lower(own)) last = own;
+    std::string ownLast = own.substr(own.rfind('/') == std::string::npos ? 0 : own.rfind('/') + 1);
+    if (Lower(last) == Lower(ownLast)) last = ownLast;
     std::string moved = spelled(to.substr(0, slash)) + "/" + last;
-    tree[Lower(moved)] = moved + link;
+    tree[moved] = moved + link;
   }
   std::vector<std::string> out;
   for (const auto& [key, entry] : tree) out.push_back(entry);
@@ -154,6 +163,14 @@ const Fixture kFixtures[] = {
        t.Folder("PICS/001");
      },
      0, "3 files would be moved; shot004.bmp is missing"},
+    {"a case variant left behind",
+     [](const TempFolder& t) {
+       t.File("shot001.bmp");
+       t.File("shot002.bmp");
+       t.File("SHOT002.BMP", "the other one");
+       t.Folder("pics/001");
+     },
+     0, "2 files would be moved; SHOT002.BMP would not be moved: shot003.bmp is missing"},
     {"sub-folders that hold the name: the walk, and a folder made",
      [](const TempFolder& t) {
        Shots(t, 1, 2);
