@@ -273,8 +273,11 @@ int main(int argc, char** argv) {
         sysconf(_SC_NPROCESSORS_ONLN), runs, DrospikrOption().c_str());
   }
 
+  // Each program files one game folder, made afresh for every run at the same path, as a
+  // player's is always the same folder: drospikr's record of it is there after the first run.
+  TempFolder games;
   auto once = [&](const std::string& program, const Workload& w) {
-    TempFolder t;
+    TempFolder t(games / fs::path(program).filename().string());
     w.make(t);
     std::vector<std::string> command = {program};
     if (program == drospikr && !DrospikrOption().empty()) command.push_back(DrospikrOption());

@@ -36,6 +36,12 @@ TempFolder::TempFolder() {
 #endif
 }
 
+TempFolder::TempFolder(const std::string& path) : path_(path) {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+  fs::create_directories(path_);
+}
+
 TempFolder::~TempFolder() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);

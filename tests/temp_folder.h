@@ -10,6 +10,8 @@ namespace drospikr {
 class TempFolder {
  public:
   TempFolder();
+  // A folder at `path`, made afresh (what was there goes first) and removed with the object.
+  explicit TempFolder(const std::string& path);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
