@@ -137,6 +137,7 @@ struct Fixture {
   int status;
   const char* endLine;  // the plan's
   bool danglingLink = false;
+  bool twoSpellings = false;  // two spellings of one name in one folder
 };
 
 void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
@@ -170,7 +171,8 @@ const Fixture kFixtures[] = {
        t.File("SHOT002.BMP", "the other one");
        t.Folder("pics/001");
      },
-     0, "2 files would be moved; SHOT002.BMP would not be moved: shot003.bmp is missing"},
+     0, "2 files would be moved; SHOT002.BMP would not be moved: shot003.bmp is missing", false,
+     true},
     {"sub-folders that hold the name: the walk, and a folder made",
      [](const TempFolder& t) {
        Shots(t, 1, 2);
@@ -250,6 +252,9 @@ class DryRunAndRealRun : public testing::TestWithParam<Fixture> {};
 TEST_P(DryRunAndRealRun, ThePlanIsWhatTheRealRunDoesAndTouchesNothing) {
   const Fixture& f = GetParam();
   if (f.danglingLink) SKIP_UNDER_WINE(WineDifference::kDanglingLinks);
+  if (f.twoSpellings && TestingWindowsProgram()) {
+    GTEST_SKIP() << "skipped: a Windows folder holds no two spellings of one name";
+  }
   TempFolder t;
   f.make(t);
   std::vector<std::string> before = t.Tree(), stamps = Stamped(t);

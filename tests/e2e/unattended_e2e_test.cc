@@ -196,6 +196,20 @@ TEST(UnattendedOutput, OutputThatCannotBeWrittenEndsTheRunWithALineOnStandardErr
   }
 }
 
+TEST(UnattendedOutput, AWriteThatTakesNothingEndsTheRunAndLoopsNowhere) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "skipped: needs strace";
+  TempFolder t;
+  Shots(t, "", 1, 3);
+  t.Folder("pics/001");
+  // Standard output's first write takes nothing, and says no error.
+  ShellRun run = RunShell(t.path(),
+                          "strace -o /dev/null -e inject=write:retval=0:when=1 "
+                          "\"$DROSPIKR\" -b");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "drospikr: standard output failed: it took nothing; 1 file moved\n");
+  EXPECT_TRUE(t.Exists("shot002.bmp"));
+}
+
 TEST(UnattendedOutput, AReaderThatGoesAwayEndsTheBatchAndEveryMoveWasTold) {
   TempFolder t;
   Shots(t, "", 1, 999);

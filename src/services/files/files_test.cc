@@ -373,6 +373,35 @@ TEST(Files, NoReplaceRenamesRefuseATargetThatAppearedJustBefore) {
   }
 }
 
+TEST(Files, EachWholeStepIsToldWithItsNamesAsSpelledOnDiskAndAFailedOneIsNot) {
+  TempFolder t;
+  t.File("SHOT001.BMP", "picture");
+  t.File("shot002.bmp");
+  t.File("PICS/001/shot002.bmp", "taken");
+  std::string error;
+  std::unique_ptr<UnixFiles> files = UnixFiles::Open(t.path(), error);
+  ASSERT_TRUE(files) << error;
+  std::vector<FileAction> heard;
+  files->TellStepsTo([&](const FileAction& a) { heard.push_back(a); });
+  EXPECT_TRUE(files->MakeDirectory("pics\\002").ok());
+  EXPECT_TRUE(files->OpenForInput("shot001.bmp", 1).ok());
+  EXPECT_TRUE(files->CloseAll().ok());
+  EXPECT_TRUE(files->RenameFile("shot001.bmp", "pics\\002\\shot001.bmp").ok());
+  EXPECT_EQ(files->RenameFile("shot002.bmp", "pics\\001\\shot002.bmp").code(), kFileAlreadyExists);
+  EXPECT_EQ(files->RenameFile("shot009.bmp", "pics\\002\\shot009.bmp").code(), kFileNotFound);
+  EXPECT_TRUE(files->RemoveFolder("pics\\001").code() != 0);  // not empty: it stays
+  const std::vector<FileAction> expected = {
+      {FileAction::kMakeFolder, "", "PICS/002"},
+      {FileAction::kMove, "SHOT001.BMP", "PICS/002/SHOT001.BMP"},
+  };
+  EXPECT_EQ(heard, expected);
+  ASSERT_EQ(heard.size(), 2u);
+  // The move's report says what the file was: its size, as the probe before found it.
+  EXPECT_TRUE(heard[1].known);
+  EXPECT_EQ(heard[1].size, 7u);
+  EXPECT_TRUE(t.Exists("PICS/001/shot002.bmp"));
+}
+
 TEST(Files, AMoveOntoAReservationMovesTheFileAndLeavesNothingWhenItFails) {
   TempFolder t;
   t.File("shot001.bmp", "picture");
