@@ -8,16 +8,29 @@ namespace drospikr::record_file {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A path of UTF-8 text, and back: the wide names of Windows underneath.
+fs::path PathOf(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+std::string Utf8(const fs::path& path) {
+  std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
 std::string CanonicalPath(const std::string& folder) {
   std::error_code error;
-  fs::path canonical = fs::canonical(fs::u8path(folder), error);
-  if (error) canonical = fs::absolute(fs::u8path(folder), error);
-  return canonical.generic_u8string();
+  fs::path canonical = fs::canonical(PathOf(folder), error);
+  if (error) canonical = fs::absolute(PathOf(folder), error);
+  return Utf8(canonical);
 }
 
 std::string MakeFolders(const std::string& folder) {
   std::error_code error;
-  fs::create_directories(fs::u8path(folder), error);
+  fs::create_directories(PathOf(folder), error);
   if (error) return folder + ": " + error.message();
   return "";
 }
@@ -26,8 +39,8 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& error) {
   text.clear();
   error.clear();
   std::error_code missing;
-  if (!fs::exists(fs::u8path(path), missing)) return false;
-  std::ifstream in(fs::u8path(path), std::ios::binary);
+  if (!fs::exists(PathOf(path), missing)) return false;
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) {
     error = path + ": cannot be read";
     return false;
@@ -39,7 +52,7 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& error) {
 }
 
 std::string ReadStart(const std::string& path, size_t bytes) {
-  std::ifstream in(fs::u8path(path), std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   std::string text(bytes, '\0');
   in.read(text.data(), static_cast<std::streamsize>(bytes));
   text.resize(static_cast<size_t>(in.gcount()));
@@ -47,14 +60,14 @@ std::string ReadStart(const std::string& path, size_t bytes) {
 }
 
 bool Replace(const std::string& path, const std::string& text) {
-  fs::path fresh = fs::u8path(path + ".new");
+  fs::path fresh = PathOf(path + ".new");
   {
     std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
     out << text;
     if (!out) return false;
   }
   std::error_code error;
-  fs::rename(fresh, fs::u8path(path), error);
+  fs::rename(fresh, PathOf(path), error);
   return !error;
 }
 
@@ -67,9 +80,9 @@ void Appender::Close() {
 
 std::string Appender::Open(const std::string& path, uint64_t& size) {
   std::error_code unknown;
-  size = fs::file_size(fs::u8path(path), unknown);
+  size = fs::file_size(PathOf(path), unknown);
   if (unknown) size = 0;
-  auto* out = new std::ofstream(fs::u8path(path), std::ios::binary | std::ios::app);
+  auto* out = new std::ofstream(PathOf(path), std::ios::binary | std::ios::app);
   if (!*out) {
     delete out;
     return path + ": cannot be written";
