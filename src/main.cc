@@ -95,9 +95,12 @@ int main(int argc, char** argv) {
     FilingOutcome run =
         RunFilingProgram(*console, files, [&record](const FileAction& a) { record.Step(a); });
     int moved = run.moved;
+    std::string failure = console->TerminalFailure();
+    // A terminal that went away, even as it was given back, is no success.
+    int status = !failure.empty() && run.status < 128 ? 1 : run.status;
     RunEnd end = EndOf(run, console->EndingSignal());
-    end.gone = !console->TerminalFailure().empty();
-    record.End(run.status, EndLine(end, false));
+    end.gone = !failure.empty();
+    record.End(status, EndLine(end, false));
     if (!record.failure().empty()) {
       std::fprintf(stderr, "drospikr: no record of this run was kept: %s\n",
                    record.failure().c_str());
@@ -108,11 +111,11 @@ int main(int argc, char** argv) {
                    moved);
     }
     // Nor is one whose terminal went away.
-    if (std::string why = console->TerminalFailure(); !why.empty()) {
-      std::fprintf(stderr, "drospikr: the terminal failed: %s; %d files moved\n", why.c_str(),
+    if (!failure.empty()) {
+      std::fprintf(stderr, "drospikr: the terminal failed: %s; %d files moved\n", failure.c_str(),
                    moved);
     }
-    return run.status;
+    return status;
   } catch (const std::exception& e) {
     if (console) console->CloseConsole();
     std::fprintf(stderr, "drospikr: %s\n", e.what());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "services/quoting.h"
+
 namespace drospikr {
 namespace {
 
@@ -53,7 +55,11 @@ TEST(EndLine, SaysWhatWasMovedWhatStayedAndWhyInAtMost79ColumnsALine) {
   };
   for (const auto& c : cases) {
     std::string line = EndLine(c.end, c.planned);
-    EXPECT_EQ(line, c.line) << c.name;
+    std::string expected = c.line;
+    if (size_t at = expected.find("PICS/999"); at != std::string::npos) {
+      expected[at + 4] = kHostSeparator;  // the host's own form of the path it names
+    }
+    EXPECT_EQ(line, expected) << c.name;
     for (size_t at = 0, next; at < line.size(); at = next + 1) {
       next = line.find('\n', at);
       if (next == std::string::npos) next = line.size();

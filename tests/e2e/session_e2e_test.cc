@@ -169,6 +169,8 @@ TEST(DeadTerminal, AWriteThatFailsEndsTheRunWithALineAndStatusOne) {
   } cases[] = {
       {"a write that fails", "inject=write:error=EIO:when=3", "Input/output error"},
       {"a write that writes nothing", "inject=write:retval=0:when=3", "it took no output"},
+      // The first write of all: the question where the cursor is.
+      {"the cursor's question that fails", "inject=write:error=EIO:when=1", "Input/output error"},
   };
   for (const Case& c : cases) {
     TempFolder t, logs;

@@ -22,6 +22,7 @@ bool Console::OpenConsole(std::string& error) {
   stdoutIsConsole_ = start.stdoutIsConsole;
   screen_ = Screen(start.row, start.column);
   device_->Assume(screen_);
+  if (start.gone) DrawFailed();
   return true;
 }
 
@@ -35,7 +36,9 @@ void Console::CloseConsole() {
   if (!open_) return;
   open_ = false;
   Present();
-  device_->Leave(screen_);  // tried even after a failed draw, for the cursor's sake
+  // Tried even after a failed draw, for the cursor's sake; a terminal that takes it not is
+  // gone as surely as one that failed a draw.
+  if (!device_->Leave(screen_) && !drawFailed_) DrawFailed();
   device_->AwaitHangUp();
   device_->GiveBack();
 }
@@ -117,7 +120,7 @@ void Console::Redraw() {
 
 void Console::StopHere() {
   Present();
-  device_->Leave(screen_);
+  if (!device_->Leave(screen_) && !drawFailed_) DrawFailed();
   device_->StopProcess();
   requests_.TakeContinue();
   Redraw();

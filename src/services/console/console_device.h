@@ -28,6 +28,7 @@ class ConsoleDevice {
     // Where the model's cursor starts: the display's cursor, as the device reads it; 1, 1 when
     // not known.
     int row = 1, column = 1;
+    bool gone = false;  // the display failed a write as it was taken over
   };
 
   ConsoleDevice() = default;
@@ -37,7 +38,8 @@ class ConsoleDevice {
 
   // Takes over the display and the keyboard (raw keys, the signals that concern them, the
   // screen's clock) and reads where the cursor is; draws nothing. False, with the reason in
-  // `error` and everything as it was, when it cannot.
+  // `error` and everything as it was, when it cannot. A display that refuses the question of
+  // where its cursor is has gone: `start.gone` (GoneReason says why).
   virtual bool TakeOver(Start& start, std::string& error) = 0;
   // What the display shows now, as the model that starts the run: nothing is drawn for it.
   virtual void Assume(const Screen& screen) = 0;
@@ -56,8 +58,9 @@ class ConsoleDevice {
   // whole screen again there (after a resize or a stop). False as for Draw.
   virtual bool DrawAgain(const Screen& screen, bool takenOver) = 0;
   // The cursor shown on a clean line below what the screen shows, in the display's own
-  // colours: the end of the run, or a stop. A write that fails is tried once more.
-  virtual void Leave(const Screen& screen) = 0;
+  // colours: the end of the run, or a stop. A write that fails is tried once more; false when
+  // the display took it neither time (GoneReason then says why).
+  virtual bool Leave(const Screen& screen) = 0;
   // Writes `text` to a standard output that is no display.
   virtual void WriteOutput(const std::string& text) = 0;
 

@@ -20,6 +20,7 @@ class FakeDevice final : public ConsoleDevice {
   // Settings of the test.
   bool stdinIsConsole = true;
   bool failDraws = false;
+  bool failLeave = false;        // only the write that gives the display back fails
   std::deque<Key> script;        // what each wait brings in
   std::string inputBytes;        // a standard input that is no keyboard
   std::vector<std::string> log;  // what was asked, in order
@@ -47,7 +48,10 @@ class FakeDevice final : public ConsoleDevice {
     log.push_back(takenOver ? "draw again" : "size");
     return !failDraws;
   }
-  void Leave(const Screen&) override { log.push_back("leave"); }
+  bool Leave(const Screen&) override {
+    log.push_back("leave");
+    return !failDraws && !failLeave;
+  }
   void WriteOutput(const std::string&) override {}
   bool hasKeyboard() const override { return true; }
   void TakeKeys() override {}
@@ -191,6 +195,21 @@ TEST(Console, AFailedDrawEndsTheRunNothingMoreIsDrawnAndTheEndSaysWhy) {
     // The cursor is given back all the same.
     expected.insert(expected.end(), {"leave", "give back"});
     EXPECT_EQ(o.device.log, expected) << c.signal;
+  }
+}
+
+TEST(Console, ADisplayThatFailsTheWriteGivingItBackIsGoneAsForAnyOtherWrite) {
+  for (int signal : {0, 1}) {
+    Opened o;
+    o.device.failLeave = true;
+    if (signal) o.console.requests().RecordSignal(signal);
+    EXPECT_TRUE(o.console.ClearScreen().ok());
+    o.console.requests().RecordTick();
+    (void)o.console.DrawOrStopThenTakeRequest();
+    EXPECT_EQ(o.console.TerminalFailure(), "");
+    o.console.CloseConsole();
+    // A hang-up's signal came with it: the signal is the end, not the failure.
+    EXPECT_EQ(o.console.TerminalFailure(), signal ? "" : "the fake's screen broke") << signal;
   }
 }
 

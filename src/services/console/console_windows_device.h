@@ -57,7 +57,7 @@ class WindowsConsoleDevice final : public ConsoleDevice {
   bool Draw(const Screen& screen, std::string_view plain, bool takeOver) override;
   // The console's window keeps its size, and nothing asks for a draw again.
   bool DrawAgain(const Screen&, bool) override { return true; }
-  void Leave(const Screen& screen) override;
+  bool Leave(const Screen& screen) override;
   void WriteOutput(const std::string& text) override;
 
   bool hasKeyboard() const override { return in_ != INVALID_HANDLE_VALUE; }

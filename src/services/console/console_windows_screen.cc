@@ -172,8 +172,8 @@ bool WindowsConsoleDevice::Draw(const Screen& screen, std::string_view plain, bo
   return drawn;
 }
 
-void WindowsConsoleDevice::Leave(const Screen& screen) {
-  if (!hasScreen_) return;
+bool WindowsConsoleDevice::Leave(const Screen& screen) {
+  if (!hasScreen_) return true;
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (cursorHidden_ && GetConsoleScreenBufferInfo(out_, &info)) {
     // The rows below everything written in the console's own colours, so that a light scheme
@@ -194,6 +194,7 @@ void WindowsConsoleDevice::Leave(const Screen& screen) {
   }
   if (shared.cursorSaved) SetConsoleCursorInfo(out_, &shared.cursor);
   cursorHidden_ = false;
+  return true;  // the console's own calls report nothing a run could act on here
 }
 
 void WindowsConsoleDevice::WriteOutput(const std::string& text) {

@@ -15,7 +15,7 @@ class NoDisplayDevice final : public ConsoleDevice {
   bool hasScreen() const override { return false; }
   bool Draw(const Screen&, std::string_view, bool) override { return true; }
   bool DrawAgain(const Screen&, bool) override { return true; }
-  void Leave(const Screen&) override {}
+  bool Leave(const Screen&) override { return true; }
   void WriteOutput(const std::string&) override {}
 
   bool hasKeyboard() const override { return false; }

@@ -27,10 +27,16 @@ bool TerminalDevice::TakeOver(Start& start, std::string& error) {
   start.stdoutIsConsole = terminal_.stdoutIsConsole();
   // Where the host's cursor is; keys typed before the answer stay queued in order, and an
   // answer that comes later is taken out of the keys all the same.
-  if (std::optional<CursorPosition> at = terminal_.AskCursor(keyboard_)) {
+  bool asked = true;
+  if (std::optional<CursorPosition> at = terminal_.AskCursor(keyboard_, asked)) {
     start.row = at->row;
     start.column = at->column;
     startRow_ = at->row;
+  }
+  // A terminal that refuses the question fails as any write does: the run ends at once.
+  if (!asked) {
+    drawError_ = errno;
+    start.gone = true;
   }
   return true;
 }
@@ -79,13 +85,15 @@ bool TerminalDevice::DrawAgain(const Screen& screen, bool takenOver) {
   return Send(out);
 }
 
-void TerminalDevice::Leave(const Screen& screen) {
-  if (!terminal_.hasScreen() || !screen.state().cursorHidden) return;
+bool TerminalDevice::Leave(const Screen& screen) {
+  if (!terminal_.hasScreen() || !screen.state().cursorHidden) return true;
   std::string out;
   renderer_.Leave(screen, out);
-  // The end of the run or a stop: nothing more to tell, but a failure that may pass is tried
-  // once more, for the cursor's sake.
-  if (!terminal_.Write(out)) terminal_.Write(out);
+  // The end of the run or a stop: a failure that may pass is tried once more, for the
+  // cursor's sake; one that does not is the terminal gone.
+  if (terminal_.Write(out) || terminal_.Write(out)) return true;
+  drawError_ = errno;
+  return false;
 }
 
 void TerminalDevice::WriteOutput(const std::string& text) { WriteAll(1, text); }

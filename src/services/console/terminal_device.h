@@ -24,7 +24,7 @@ class TerminalDevice final : public ConsoleDevice {
   bool hasScreen() const override { return terminal_.hasScreen(); }
   bool Draw(const Screen& screen, std::string_view plain, bool takeOver) override;
   bool DrawAgain(const Screen& screen, bool takenOver) override;
-  void Leave(const Screen& screen) override;
+  bool Leave(const Screen& screen) override;
   void WriteOutput(const std::string& text) override;
 
   bool hasKeyboard() const override { return keyboard_.fd() >= 0; }

@@ -61,10 +61,14 @@ bool TerminalSession::Open(Keyboard& keyboard, std::string& error) {
   return true;
 }
 
-std::optional<CursorPosition> TerminalSession::AskCursor(Keyboard& keyboard) {
+std::optional<CursorPosition> TerminalSession::AskCursor(Keyboard& keyboard, bool& asked) {
+  asked = true;
   if (keyboard.fd() < 0 || screenFd_ < 0) return std::nullopt;
   keyboard.ExpectCursorReport();
-  if (!Write("\x1b[6n")) return std::nullopt;
+  if (!Write("\x1b[6n")) {
+    asked = requests_.endingSignal() != 0;  // given up for a signal: that ends the run
+    return std::nullopt;
+  }
   long deadline = MonotonicMs() + kCursorQueryMs;
   for (long left = kCursorQueryMs; !keyboard.cursorReport() && left > 0;
        left = deadline - MonotonicMs()) {

@@ -32,8 +32,9 @@ class TerminalSession {
   // in `error` and the terminal as it was, when the take-over cannot be set up.
   bool Open(Keyboard& keyboard, std::string& error);
   // Asks where the terminal's cursor is, waiting at most 200 ms for the answer, or less when a
-  // signal asks to end the run; keys typed meanwhile stay queued in `keyboard`.
-  std::optional<CursorPosition> AskCursor(Keyboard& keyboard);
+  // signal asks to end the run; keys typed meanwhile stay queued in `keyboard`. `asked` false
+  // (errno saying why) when the question could not be written.
+  std::optional<CursorPosition> AskCursor(Keyboard& keyboard, bool& asked);
   // Gives everything back: the terminal's settings, the signal handlers. Safe to call twice.
   void Close();
 

@@ -10,10 +10,19 @@
 
 #include "services/error_codes.h"
 #include "services/files/files.h"
+#include "services/quoting.h"
 #include "temp_folder.h"
 
 namespace drospikr {
 namespace {
+
+// A path written with "/" in the host's own form.
+std::string HostPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = kHostSeparator;
+  }
+  return path;
+}
 
 // Every entry of the folder with its size and modification time: what a plan must leave alone.
 std::vector<std::string> Snapshot(const TempFolder& t) {
@@ -83,9 +92,9 @@ TEST(PlannedFiles, LaterOperationsAreAnsweredAsIfThePlannedStepsHadBeenMade) {
   // Each step told with its names as the disk spells them, the planned folder's in the
   // spelling of the folder it is made in.
   const std::vector<FileAction> expected = {
-      {FileAction::kMove, "shot001.bmp", "Pics/001/shot001.bmp"},
-      {FileAction::kMakeFolder, "", "Pics/002"},
-      {FileAction::kMove, "Shot002.bmp", "Pics/002/Shot002.bmp"},
+      {FileAction::kMove, "shot001.bmp", HostPath("Pics/001/shot001.bmp")},
+      {FileAction::kMakeFolder, "", HostPath("Pics/002")},
+      {FileAction::kMove, "Shot002.bmp", HostPath("Pics/002/Shot002.bmp")},
   };
   EXPECT_EQ(heard, expected);
   EXPECT_EQ(Snapshot(t), before);  // nothing renamed, made or touched
