@@ -16,6 +16,7 @@
 #include "e2e/detached.h"
 #include "e2e/emulated_terminal.h"
 #include "e2e/shell_run.h"
+#include "e2e/texts.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
@@ -198,6 +199,8 @@ TEST(UnattendedOutput, OutputThatCannotBeWrittenEndsTheRunWithALineOnStandardErr
 
 TEST(UnattendedOutput, AWriteThatTakesNothingEndsTheRunAndLoopsNowhere) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "skipped: needs strace";
+  // The sanitizers' runtime makes writes of its own before the program's first.
+  if (kSanitized) GTEST_SKIP() << "skipped: the first write is the sanitizers' own";
   TempFolder t;
   Shots(t, "", 1, 3);
   t.Folder("pics/001");
