@@ -266,13 +266,22 @@ std::optional<std::string> FolderResolver::Search(FolderRef& folder, std::string
         s.best.assign(entry);
       },
       &seeking);
+  ReadEnd end = Ended(folder, dir, result, code);
+  big = end == ReadEnd::kBig;
+  if (end != ReadEnd::kRead || !seeking.found) return std::nullopt;
+  return seeking.best;
+}
+
+FolderResolver::ReadEnd FolderResolver::Ended(FolderRef& folder, UniqueFd& dir, int result,
+                                              int& code) {
   if (result < 0) {
     int error = errno;
+    // Not listable, or gone meanwhile: no other spelling there. Anything else answers nothing.
     if (error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR) {
-      return std::nullopt;  // not listable, or gone meanwhile: no other spelling there
+      return ReadEnd::kUnlistable;
     }
     code = CodeForErrno(FileOp::kFolder, error);
-    return std::nullopt;
+    return ReadEnd::kFailed;
   }
   // Kept open, for the look after a move into it that may follow: one descriptor at most.
   if (folder.base_ >= 0) {
@@ -280,11 +289,9 @@ std::optional<std::string> FolderResolver::Search(FolderRef& folder, std::string
     last_.key = folder.key_;
     last_.operation = operation_;
   }
-  big = result == 1;
-  if (big) return std::nullopt;
+  if (result == 1) return ReadEnd::kBig;
   ++scans_;
-  if (!seeking.found) return std::nullopt;
-  return seeking.best;
+  return ReadEnd::kRead;
 }
 
 std::optional<NameIndex> FolderResolver::Scan(FolderRef& folder, bool stopWhenBig, int& code,
@@ -301,17 +308,10 @@ std::optional<NameIndex> FolderResolver::Scan(FolderRef& folder, bool stopWhenBi
   NameIndex names;
   int result = -1;
   for (;;) {
-    if (!dir) {
-      const char* path = folder.prefix_.empty() ? "." : folder.prefix_.c_str();
-      dir.reset(Retrying(
-          [&] { return openat(folder.baseFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-    }
-    if (dir) {
-      result = sys::ReadFolder(
-          dir.get(), buffer_.get(), kBufferBytes, stopWhenBig ? kBigListingBytes : 0,
-          [](std::string_view name, void* index) { static_cast<NameIndex*>(index)->Add(name); },
-          &names);
-    }
+    result = Read(
+        folder, dir, stopWhenBig,
+        [](std::string_view name, void* index) { static_cast<NameIndex*>(index)->Add(name); },
+        &names);
     // A folder read again that lacks the file just moved into it is not where the path now
     // leads (it was replaced meanwhile): the path's folder is read instead.
     if (!again || result != 0 || names.Contains(arrived)) break;
@@ -319,24 +319,16 @@ std::optional<NameIndex> FolderResolver::Scan(FolderRef& folder, bool stopWhenBi
     dir.reset();
     names = NameIndex();
   }
-  if (result < 0) {
-    int error = errno;
-    // Not listable, or gone meanwhile: no other spelling there. Anything else answers nothing.
-    if (error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR) {
+  switch (Ended(folder, dir, result, code)) {
+    case ReadEnd::kRead:
+      return names;
+    case ReadEnd::kUnlistable:
       return NameIndex();
-    }
-    code = CodeForErrno(FileOp::kFolder, error);
-    return std::nullopt;
+    case ReadEnd::kBig:
+    case ReadEnd::kFailed:
+      break;
   }
-  // Kept open, for the look after a move into it that may follow: one descriptor at most.
-  if (folder.base_ >= 0) {
-    last_.dir = std::move(dir);
-    last_.key = folder.key_;
-    last_.operation = operation_;
-  }
-  if (result == 1) return std::nullopt;  // big
-  ++scans_;
-  return names;
+  return std::nullopt;
 }
 
 }  // namespace drospikr

@@ -75,6 +75,12 @@ class FolderResolver {
   int scans() const { return scans_; }
 
  private:
+  // How a read of a folder ended: read whole; big; not listable or gone meanwhile (no other
+  // spelling there); or failed for a reason that answers nothing.
+  enum class ReadEnd { kRead, kBig, kUnlistable, kFailed };
+  // The end of a read of `folder` that gave `result` (Read's), with `code` set when it failed;
+  // the folder read stays open for the look after a move into it.
+  ReadEnd Ended(FolderRef& folder, UniqueFd& dir, int result, int& code);
   // Reads the folder (the one the resolve opened, or afresh), handing each name to `each`. 0,
   // 1 when big (with `stopWhenBig`), or -1 with errno.
   int Read(FolderRef& folder, UniqueFd& dir, bool stopWhenBig,
