@@ -291,17 +291,25 @@ TEST(Undo, ASecondUndoUndoesTheRunBeforeAndHistoryListsThemAll) {
 
 TEST(Undo, AnUndoCutShortIsFinishedByTheNextOne) {
   TempFolder t;
-  Shots(t, 1, 5);
+  Shots(t, 1, 999);
   t.Folder("pics/001");
-  ASSERT_EQ(RunShell(t.path(), "\"$DROSPIKR\" -b").status, 0);
-  Detached d(t.path(), {"--undo"});
-  ASSERT_TRUE(d.ReadUntil("pics/001/shot004.bmp -> shot004.bmp\n", 30000));
+  ASSERT_EQ(RunShell(t.path(), "\"$DROSPIKR\" -b >/dev/null").status, 0);
+  // An output pipe of one page that nobody reads holds the undo in the write of a step line,
+  // its moves half done, until the kill.
+  Detached d(t.path(), {"--undo"}, 4096);
+  ASSERT_TRUE(d.WaitUntilOutputBlocks(30000));
   kill(d.pid(), SIGKILL);
   d.Finish();
-  ShellRun next = RunShell(t.path(), "\"$DROSPIKR\" --undo");
-  EXPECT_EQ(next.status, 0) << next.out;
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(t.Read(ShotName(i)), "picture " + std::to_string(i));
-  EXPECT_EQ(t.Tree().size(), 7u);  // pics/, pics/001/ and the five
+  int inPics = 0;
+  for (int i = 1; i <= 999; ++i) inPics += t.Exists("pics/001/" + ShotName(i));
+  ASSERT_GT(inPics, 0);
+  ASSERT_LT(inPics, 999);
+  ShellRun next = RunShell(t.path(), "\"$DROSPIKR\" --undo >/dev/null");
+  EXPECT_EQ(next.status, 0) << next.err;
+  for (int i = 1; i <= 999; ++i) {
+    ASSERT_EQ(t.Read(ShotName(i)), "picture " + std::to_string(i)) << ShotName(i);
+  }
+  EXPECT_EQ(t.Tree().size(), 1001u);  // pics/, pics/001/ and the 999
 }
 
 TEST(Undo, AfterARunKilledHalfWayPutsBackWhatItMoved) {
