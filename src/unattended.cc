@@ -21,7 +21,6 @@ namespace drospikr {
 
 namespace {
 
-constexpr char kSeparator = kHostSeparator;
 constexpr size_t kWidest = 79;
 
 // A screenshot's number, from a name spelled in any case ("SHOT012.BMP": 12); 0 for any other.
@@ -80,28 +79,27 @@ bool SameFile(std::FILE* a, std::FILE* b) {
          sa.st_ino == sb.st_ino;
 }
 
-std::string Shown(const std::string& name) { return ShownName(name); }
-
 }  // namespace
 
 std::string ActionLine(const FileAction& action) {
-  if (action.kind == FileAction::kMakeFolder) return "mkdir " + Shown(action.to);
-  if (action.kind == FileAction::kRemoveFolder) return "rmdir " + Shown(action.to);
-  return Shown(action.from) + " -> " + Shown(action.to);
+  if (action.kind == FileAction::kMakeFolder) return "mkdir " + ShownName(action.to);
+  if (action.kind == FileAction::kRemoveFolder) return "rmdir " + ShownName(action.to);
+  return ShownName(action.from) + " -> " + ShownName(action.to);
 }
 
 std::string EndLine(const RunEnd& end, bool planned) {
   std::string line = std::to_string(end.moved) + (end.moved == 1 ? " file" : " files") +
                      (planned ? " would be moved" : " moved") + "; ";
   if (!end.leftFirst.empty()) {
-    line += Shown(end.leftFirst);
+    line += ShownName(end.leftFirst);
     if (end.leftMore > 0) line += " and " + std::to_string(end.leftMore) + " more";
     bool one = end.leftMore == 0;
     line += planned ? " would not be moved: " : one ? " was not moved: " : " were not moved: ";
   }
   auto onError = [&](int code) {
     return std::string(planned ? "the run would end" : "the run ended") + " on error " +
-           std::to_string(code) + " (" + MessageForCode(code) + ") while filing " + Shown(end.at);
+           std::to_string(code) + " (" + MessageForCode(code) + ") while filing " +
+           ShownName(end.at);
   };
   std::string reason;
   if (end.signal) {
@@ -118,10 +116,10 @@ std::string EndLine(const RunEnd& end, bool planned) {
     reason = onError(end.fatalCode);
   } else if (end.atCapacity) {
     std::string pics = end.pics.empty() ? "pics" : end.pics;
-    reason = Shown(pics) + " is at capacity: no sub-folder up to " +
-             Shown(pics + kSeparator + "999") + " is free for " + Shown(end.at);
+    reason = ShownName(pics) + " is at capacity: no sub-folder up to " +
+             ShownName(pics + kHostSeparator + "999") + " is free for " + ShownName(end.at);
   } else if (end.batchDone) {
-    reason = Shown(end.at) + " is missing";
+    reason = ShownName(end.at) + " is missing";
   } else {
     reason = onError(end.errorCode);
   }
@@ -133,19 +131,21 @@ std::string EndLine(const RunEnd& end, bool planned) {
 
 void FindLeftBehind(const std::vector<std::string>& names, RunEnd& end) {
   std::vector<std::pair<int, const std::string*>> shots;
-  const std::string* at = nullptr;
+  // As a probe finds a name: as written, else its first case variant in byte order.
+  auto spelling = [&names](const std::string& wanted) {
+    const std::string* best = nullptr;
+    for (const std::string& name : names) {
+      if (!SameWithoutCase(name, wanted)) continue;
+      if (name == wanted) return name;
+      if (!best || name < *best) best = &name;
+    }
+    return best ? *best : std::string();
+  };
   for (const std::string& name : names) {
     if (int number = ShotNumber(name)) shots.emplace_back(number, &name);
-    // As the probe finds it: the name as written, else its first case variant.
-    if (SameWithoutCase(name, end.at) && (!at || name == end.at || (*at != end.at && name < *at))) {
-      at = &name;
-    }
-    if (SameWithoutCase(name, "pics") &&
-        (end.pics.empty() || name == "pics" || (end.pics != "pics" && name < end.pics))) {
-      end.pics = name;
-    }
   }
-  if (at) end.at = *at;
+  if (std::string at = spelling(end.at); !at.empty()) end.at = at;
+  end.pics = spelling("pics");
   std::sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : *a.second < *b.second;
   });
