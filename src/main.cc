@@ -76,7 +76,10 @@ int main(int argc, char** argv) {
   try {
     // Names are resolved against the game folder: the one given, or the one it started in.
     std::string error;
-    std::unique_ptr<Files> opened = Files::Open(folder, error);
+    // A plan moves nothing and is over in moments: what it reads of a folder stays true for it.
+    bool plan = arguments.mode == RunMode::kDryRun || arguments.mode == RunMode::kPlannedUndo;
+    std::unique_ptr<Files> opened = Files::Open(
+        folder, error, plan ? Files::OthersChanges::kNotFollowed : Files::OthersChanges::kFollowed);
     if (!opened) {
       std::fprintf(stderr, "drospikr: %s\n", error.c_str());
       return arguments.folder ? 2 : 1;  // a folder given that cannot be entered: refused

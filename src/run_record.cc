@@ -212,16 +212,11 @@ int64_t NowNs() {
 }
 
 std::string DateNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-#if defined(_WIN32)
-  gmtime_s(&utc, &now);
-#else
-  gmtime_r(&now, &utc);
-#endif
+  // To the second, by hand: the C library's formatting reads the time zone for nothing.
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
+  FormDate(NowNs(), text);
+  text[19] = 'Z';
+  return std::string(text, 20);
 }
 
 size_t FormDate(int64_t ns, char* out) {

@@ -44,9 +44,16 @@ bool IsFolder(int fd);
 
 // Reads the folder open at `dirFd` (freshly opened, so at its start): `each(name, context)`
 // for every entry but "." and "..". With `stopAfterBytes` above 0, stops (returning 1) once the
-// first read brought that many bytes. 0, or -1 with errno. `dirFd` stays the caller's.
+// first read brought that many bytes. 0, or -1 with errno. `dirFd` stays the caller's. `whole`,
+// when given, is set to the bytes of `buffer` that hold the whole listing when one read brought
+// it all, else to 0 (always 0 where the host reads folders otherwise): what EachName reads.
 int ReadFolder(int dirFd, char* buffer, size_t bufferBytes, size_t stopAfterBytes,
-               void (*each)(std::string_view name, void* context), void* context);
+               void (*each)(std::string_view name, void* context), void* context,
+               size_t* whole = nullptr);
+// `each(name, context)` for every entry but "." and ".." in the `bytes` of `buffer` that a
+// ReadFolder left whole.
+void EachName(const char* buffer, size_t bytes, void (*each)(std::string_view name, void* context),
+              void* context);
 
 // The kernel's reports of changes to folders: an instance (-1 where there is none to be had).
 int WatchStart();
@@ -54,6 +61,10 @@ int WatchStart();
 // -1.
 int WatchAdd(int instance, int baseFd, std::string_view path);
 void WatchRemove(int instance, int watch);
+// Ends `instance` (-1: nothing), its watches removed. Its last close would wait for the kernel
+// to retire them (6 ms on average, up to 20, measured), the process's exit does not: so it
+// stays open for the exit, and only the instance ended before it is closed now.
+void WatchEnd(int instance);
 
 // What one report says.
 enum WatchEvent : uint32_t {

@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -82,19 +83,32 @@ bool IsFolder(int fd) {
   return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+void EachName(const char* buffer, size_t bytes, void (*each)(std::string_view name, void* context),
+              void* context) {
+  for (size_t at = 0; at < bytes;) {
+    const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") each(name, context);
+    at += entry->d_reclen;
+  }
+}
+
 int ReadFolder(int dirFd, char* buffer, size_t bufferBytes, size_t stopAfterBytes,
-               void (*each)(std::string_view name, void* context), void* context) {
-  for (bool first = true;; first = false) {
+               void (*each)(std::string_view name, void* context), void* context,
+               size_t* whole) {
+  if (whole) *whole = 0;
+  size_t first = 0;
+  for (int reads = 1;; ++reads) {
     ssize_t n = Retrying([&] { return getdents64(dirFd, buffer, bufferBytes); });
     if (n < 0) return -1;
-    if (n == 0) return 0;
-    if (first && stopAfterBytes > 0 && static_cast<size_t>(n) >= stopAfterBytes) return 1;
-    for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      std::string_view name = entry->d_name;
-      if (name != "." && name != "..") each(name, context);
-      at += entry->d_reclen;
+    if (n == 0) {
+      // The end read nothing into the buffer: a first read that came before it is still there.
+      if (whole && reads == 2) *whole = first;
+      return 0;
     }
+    if (reads == 1 && stopAfterBytes > 0 && static_cast<size_t>(n) >= stopAfterBytes) return 1;
+    first = static_cast<size_t>(n);
+    EachName(buffer, first, each, context);
   }
 }
 
@@ -110,6 +124,11 @@ int WatchAdd(int instance, int baseFd, std::string_view path) {
 }
 
 void WatchRemove(int instance, int watch) { inotify_rm_watch(instance, watch); }
+
+void WatchEnd(int instance) {
+  static std::atomic<int> ended{-1};  // one at most: a run has one, a test process many in turn
+  if (int before = ended.exchange(instance); before >= 0) close(before);
+}
 
 int WatchRead(int instance, char* buffer, size_t bufferBytes,
               void (*each)(int watch, uint32_t events, std::string_view name, void* context),

@@ -67,8 +67,11 @@ bool IsFolder(int fd) {
   return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+void EachName(const char*, size_t, void (*)(std::string_view, void*), void*) {}
+
 int ReadFolder(int dirFd, char*, size_t, size_t stopAfterBytes,
-               void (*each)(std::string_view name, void* context), void* context) {
+               void (*each)(std::string_view name, void* context), void* context, size_t* whole) {
+  if (whole) *whole = 0;
   // readdir owns the descriptor it reads: it reads one of its own.
   int own = Retrying([&] { return openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (own < 0) return -1;
@@ -105,6 +108,9 @@ int WatchStart() {
 }
 int WatchAdd(int, int, std::string_view) { return -1; }
 void WatchRemove(int, int) {}
+void WatchEnd(int instance) {
+  if (instance >= 0) close(instance);
+}
 int WatchRead(int, char*, size_t, void (*)(int, uint32_t, std::string_view, void*), void*) {
   return 0;
 }

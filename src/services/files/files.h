@@ -64,10 +64,14 @@ class Files {
   Files& operator=(const Files&) = delete;
   virtual ~Files() = default;
 
+  // Whether the names kept of a folder follow other programs' changes (a run that moves), or
+  // are the folder's as read once (a plan: it changes nothing and is over in moments).
+  enum class OthersChanges { kFollowed, kNotFollowed };
   // The host's files, whose names are resolved against `startFolder` (the entry passes the
   // folder it was given, or "."). Null, with the reason in `error`, when that folder cannot be
   // opened.
-  static std::unique_ptr<Files> Open(const std::string& startFolder, std::string& error);
+  static std::unique_ptr<Files> Open(const std::string& startFolder, std::string& error,
+                                     OthersChanges others = OthersChanges::kFollowed);
 
   // Opens an existing file for reading under `fileNumber` (1 to 255); nothing is read.
   // 52 empty name or bad number; 64 bad name or wildcard; 55 number in use; 76 folder on the

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -601,34 +602,103 @@ TEST(Files, ANameFormedTheLongWayIsTheSameOpenFileInAnyCase) {
   EXPECT_TRUE(t.Exists("sub/shot001.bmp"));
 }
 
-TEST(Files, OnlyTheTwoProbesAfterAMoveGoByAWatchedFolderNamesAlone) {
-  if (!sys::UsesLinuxCalls()) {
-    GTEST_SKIP() << "skipped: the portable build has no reports of others' changes";
-  }
+TEST(Files, OnlyTheTwoProbesAfterAMoveGoByTheNamesItsLookRead) {
   // After the look at a move, the next file's probe and its destination's probe may be
-  // answered by the watched folder's names, read then; an answer given, or a third operation,
-  // reads what others did since. Another program's SHOT012.BMP, made right after the move,
-  // shows which: from the names it is missing.
+  // answered by what that look read: a watched folder's names, or the listing of a folder used
+  // once; an answer given, or a third operation, reads what others did since. Another
+  // program's SHOT012.BMP, made right after the move, shows which: from the names it is
+  // missing.
   struct Case {
+    int moves;    // 11: the folder is watched by then; 1: it is not kept
     int between;  // probes of present files between the move and the destination's probe
     int code;
-  } cases[] = {{0, 53}, {1, 53}, {2, 0}, {3, 0}};
+  } cases[] = {{11, 0, 53}, {11, 1, 53}, {11, 2, 0}, {11, 3, 0},
+               {1, 0, 53},  {1, 1, 53},  {1, 2, 0},  {1, 3, 0}};
   for (const Case& c : cases) {
+    if (c.moves == 11 && !sys::UsesLinuxCalls()) continue;  // no reports of others' changes
     TempFolder t;
-    auto files = WatchedAfterMoves(t, 12, 11);
+    std::unique_ptr<UnixFiles> files;
+    if (c.moves == 11) {
+      files = WatchedAfterMoves(t, 12, 11);
+    } else {
+      t.Folder("pics/001");
+      t.File("shot011.bmp");
+      t.File("shot012.bmp");
+      files = UnixFilesIn(t.path());
+      ASSERT_TRUE(files->RenameFile("shot011.bmp", "pics\\001\\shot011.bmp").ok());
+      ASSERT_EQ(files->folders().kept(), 0u);
+    }
     t.File("pics/001/SHOT012.BMP", "another program's");
     for (int i = 0; i < c.between; ++i) {
       ASSERT_TRUE(files->OpenForInput("shot012.bmp", 1).ok());
       ASSERT_TRUE(files->CloseAll().ok());
     }
-    EXPECT_EQ(files->OpenForInput("pics\\001\\shot012.bmp", 2).code(), c.code) << c.between;
+    EXPECT_EQ(files->OpenForInput("pics\\001\\shot012.bmp", 2).code(), c.code)
+        << c.moves << " " << c.between;
     EXPECT_TRUE(files->CloseAll().ok());
-    // One answer from the names at most: the probe after it reads the reports.
-    EXPECT_TRUE(files->OpenForInput("pics\\001\\shot012.bmp", 2).ok()) << c.between;
+    // One answer from the names at most: the probe after it reads the folder.
+    EXPECT_TRUE(files->OpenForInput("pics\\001\\shot012.bmp", 2).ok()) << c.moves << " " << c.between;
     EXPECT_TRUE(files->CloseAll().ok());
     // And the move of the screenshot refuses the name that another spelling holds.
     EXPECT_EQ(files->RenameFile("shot012.bmp", "pics\\001\\shot012.bmp").code(), 58);
     EXPECT_TRUE(t.Exists("shot012.bmp"));
+  }
+}
+
+TEST(Files, APlanTakesAFolderItAskedAgainAndAgainAsItReadItAndARunFollowsOthers) {
+  // Ten misses in pics/001 keep its names; another program's SHOT050.BMP made after that is
+  // seen by files that follow others' changes, and not by a plan's, which watch nothing.
+  struct Case {
+    Files::OthersChanges others;
+    int code;
+  } cases[] = {{Files::OthersChanges::kNotFollowed, 53},
+               {Files::OthersChanges::kFollowed, sys::UsesLinuxCalls() ? 0 : 53}};
+  for (const Case& c : cases) {
+    TempFolder t;
+    t.Folder("pics/001");
+    std::string error;
+    auto files = UnixFiles::Open(t.path(), error, c.others);
+    ASSERT_TRUE(files) << error;
+    for (int i = 1; i <= 10; ++i) {
+      ASSERT_EQ(files->OpenForInput("pics\\001\\" + ShotName(i), 2).code(), 53);
+    }
+    EXPECT_GE(files->folders().kept(), 1u);
+    t.File("pics/001/SHOT050.BMP");
+    EXPECT_EQ(files->OpenForInput("pics\\001\\shot050.bmp", 2).code(), c.code);
+  }
+}
+
+TEST(Files, TheNamesOfAFolderAreThoseAMissJustReadThereOrAFreshListing) {
+  // A probe's miss reads the folder whole for another spelling; the names asked of that folder
+  // by the next operation are that listing's, so another program's shot012.bmp made in between
+  // is not among them (where folders are read in one go). Asked later, or of another folder,
+  // the names are read afresh.
+  struct Case {
+    const char* what;
+    int between;  // probes of present files between the miss and the names asked
+    const char* folder;
+    bool seen;
+  } cases[] = {
+      {"the operation after the miss", 0, "", !sys::UsesLinuxCalls()},
+      {"two operations after it", 1, "", true},
+      {"another folder", 0, "sub", true},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    t.File("shot001.bmp");
+    t.Folder("sub");
+    auto files = UnixFilesIn(t.path());
+    EXPECT_EQ(files->OpenForInput("shot011.bmp", 1).code(), 53) << c.what;
+    for (int i = 0; i < c.between; ++i) {
+      ASSERT_TRUE(files->OpenForInput("shot001.bmp", 1).ok());
+      ASSERT_TRUE(files->CloseAll().ok());
+    }
+    t.File("shot012.bmp");
+    t.File("sub/shot012.bmp");
+    std::vector<std::string> names;
+    ASSERT_TRUE(files->ListNames(c.folder, names).ok()) << c.what;
+    EXPECT_EQ(std::find(names.begin(), names.end(), "shot012.bmp") != names.end(), c.seen)
+        << c.what;
   }
 }
 

@@ -131,11 +131,13 @@ int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* new
   return 0;
 }
 
-std::unique_ptr<Files> Files::Open(const std::string& startFolder, std::string& error) {
-  return UnixFiles::Open(startFolder, error);
+std::unique_ptr<Files> Files::Open(const std::string& startFolder, std::string& error,
+                                   OthersChanges others) {
+  return UnixFiles::Open(startFolder, error, others);
 }
 
-std::unique_ptr<UnixFiles> UnixFiles::Open(const std::string& startFolder, std::string& error) {
+std::unique_ptr<UnixFiles> UnixFiles::Open(const std::string& startFolder, std::string& error,
+                                           OthersChanges others) {
   int fd = sys::OpenFolderForNames(AT_FDCWD, startFolder.c_str());
   // Without a way to open a folder only to search it, the current folder is still named by
   // AT_FDCWD: the program never changes it.
@@ -163,11 +165,15 @@ std::unique_ptr<UnixFiles> UnixFiles::Open(const std::string& startFolder, std::
       path.push_back(std::move(part));
     }
   }
-  return std::unique_ptr<UnixFiles>(new UnixFiles(UniqueFd(fd), std::move(path), known));
+  return std::unique_ptr<UnixFiles>(new UnixFiles(UniqueFd(fd), std::move(path), known, others));
 }
 
-UnixFiles::UnixFiles(UniqueFd start, std::vector<std::string> startPath, bool startKnown)
-    : start_(std::move(start)), startPath_(std::move(startPath)), startKnown_(startKnown) {
+UnixFiles::UnixFiles(UniqueFd start, std::vector<std::string> startPath, bool startKnown,
+                     OthersChanges others)
+    : start_(std::move(start)),
+      startPath_(std::move(startPath)),
+      startKnown_(startKnown),
+      folders_(others == OthersChanges::kFollowed) {
   startBase_ = folders_.AddBase(start_.get());
 }
 
@@ -463,31 +469,19 @@ Status UnixFiles::ListNames(std::string_view folder, std::vector<std::string>& n
   }
   FolderRef at;
   if (Status s = folders_.Resolve(base, parts, at); !s.ok()) return s;
-  UniqueFd dir(Retrying([&] {
-    return openat(at.baseFd(), at.prefix().empty() ? "." : at.prefix().c_str(),
-                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  }));
-  if (!dir) {
-    if (errno == EACCES || errno == EPERM) return Status();
-    return Raise(CodeForErrno(FileOp::kFolder, errno));
-  }
-  // Left unfilled, so that only the pages a read uses are ever touched.
-  constexpr size_t kBufferBytes = 32 * 1024;
-  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
   struct Taking {
     std::vector<std::string>& names;
     const NameFilter& wanted;
   } taking{names, wanted};
-  int result = sys::ReadFolder(
-      dir.get(), buffer.get(), kBufferBytes, 0,
-      [](std::string_view name, void* context) {
-        auto& t = *static_cast<Taking*>(context);
-        if (!t.wanted || t.wanted(name)) t.names.emplace_back(name);
-      },
-      &taking);
-  if (result < 0) {
-    if (errno == EACCES || errno == EPERM) return Status();
-    return Raise(CodeForErrno(FileOp::kFolder, errno));
+  int code = 0;
+  if (!folders_.Names(
+          at,
+          [](std::string_view name, void* context) {
+            auto& t = *static_cast<Taking*>(context);
+            if (!t.wanted || t.wanted(name)) t.names.emplace_back(name);
+          },
+          &taking, code)) {
+    return Raise(code);
   }
   return Status();
 }

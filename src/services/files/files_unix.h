@@ -58,7 +58,8 @@ struct FileIdentity {
 class UnixFiles final : public Files {
  public:
   // As Files::Open, for the callers that look at what is kept of folders.
-  static std::unique_ptr<UnixFiles> Open(const std::string& startFolder, std::string& error);
+  static std::unique_ptr<UnixFiles> Open(const std::string& startFolder, std::string& error,
+                                         OthersChanges others = OthersChanges::kFollowed);
 
   Status OpenForInput(std::string_view name, int fileNumber) override;
   Status CloseFile(int fileNumber) override;
@@ -103,7 +104,8 @@ class UnixFiles final : public Files {
     FileIdentity seenAs;
   };
 
-  UnixFiles(UniqueFd start, std::vector<std::string> startPath, bool startKnown);
+  UnixFiles(UniqueFd start, std::vector<std::string> startPath, bool startKnown,
+            OthersChanges others);
   // The base a full name is resolved below (the start folder when it lies inside it, else the
   // root) and its components below that base.
   int BaseOf(const std::vector<std::string>& components, std::vector<std::string>& parts);

@@ -52,7 +52,8 @@ std::wstring SplitRoot(std::wstring_view full, std::wstring_view& rest) {
 
 }  // namespace
 
-std::unique_ptr<Files> Files::Open(const std::string& startFolder, std::string& error) {
+std::unique_ptr<Files> Files::Open(const std::string& startFolder, std::string& error,
+                                   OthersChanges) {
   return WindowsFiles::Open(startFolder, error);
 }
 

@@ -57,6 +57,10 @@ class FolderCache {
     return resolver_.KnownTaken(folder, name);
   }
   bool MatchesCaseItself(const FolderRef& folder) { return resolver_.MatchesCaseItself(folder); }
+  bool Names(FolderRef& folder, void (*each)(std::string_view name, void* context), void* context,
+             int& code) {
+    return resolver_.Names(folder, each, context, code);
+  }
 
   // The names of the folder `path` below `base` when it is kept and watched, brought up to
   // date with every report first: all it holds, known without reading it. Null when it is not

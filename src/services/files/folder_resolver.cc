@@ -238,9 +238,26 @@ int FolderResolver::Read(FolderRef& folder, UniqueFd& dir, bool stopWhenBig,
     dir.reset(
         Retrying([&] { return openat(folder.baseFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   }
+  whole_.bytes = 0;
   if (!dir) return -1;
-  return sys::ReadFolder(dir.get(), buffer_.get(), kBufferBytes, stopWhenBig ? kBigListingBytes : 0,
-                         each, context);
+  size_t whole = 0;
+  int result = sys::ReadFolder(dir.get(), buffer_.get(), kBufferBytes,
+                               stopWhenBig ? kBigListingBytes : 0, each, context, &whole);
+  if (result == 0 && whole > 0 && folder.base_ >= 0) whole_ = {folder.key_, whole, operation_};
+  return result;
+}
+
+bool FolderResolver::Names(FolderRef& folder, void (*each)(std::string_view name, void* context),
+                           void* context, int& code) {
+  code = 0;
+  if (whole_.bytes > 0 && whole_.key == folder.key_ &&
+      operation_ - whole_.operation <= kOperationsThatReuseAScan) {
+    sys::EachName(buffer_.get(), whole_.bytes, each, context);
+    return true;
+  }
+  UniqueFd dir = std::move(folder.dir_);
+  int result = Read(folder, dir, false, each, context);
+  return Ended(folder, dir, result, code) != ReadEnd::kFailed;
 }
 
 std::optional<std::string> FolderResolver::Search(FolderRef& folder, std::string_view name,

@@ -69,8 +69,18 @@ class FolderResolver {
   // then nothing is answered.
   std::optional<std::string> Search(FolderRef& folder, std::string_view name, bool& big, int& code);
 
+  // Every name in `folder`, handed to `each`: from the listing of it read whole by the
+  // operation before this one or by this one, when no folder was read since (the names a probe's
+  // miss just read, for the look at what stayed that follows it), else read afresh. Nothing
+  // when it may not be read; false with `code` set when it could not be read for another reason.
+  bool Names(FolderRef& folder, void (*each)(std::string_view name, void* context), void* context,
+             int& code);
+
   // Closes the folder scanned last: for the end of the run or a wait for the user.
-  void LetGo() { last_ = {}; }
+  void LetGo() {
+    last_ = {};
+    whole_ = {};
+  }
   // Folder scans made so far.
   int scans() const { return scans_; }
 
@@ -106,6 +116,12 @@ class FolderResolver {
     std::string key;
     uint64_t operation = 0;
   } last_;
+  // The folder read last, when one read brought its whole listing: still in the buffer.
+  struct WholeListing {
+    std::string key;
+    size_t bytes = 0;
+    uint64_t operation = 0;
+  } whole_;
   // For scans; left unfilled, so that only the pages a read uses are ever touched.
   static constexpr size_t kBufferBytes = 64 * 1024;
   std::unique_ptr<char[]> buffer_;

@@ -28,7 +28,10 @@ std::string ParentPrefix(const std::string& prefix) {
 FolderWatches::FolderWatches(bool watch)
     : mayWatch_(watch), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
 
-FolderWatches::~FolderWatches() { LetGo(); }
+FolderWatches::~FolderWatches() {
+  LetGo();
+  sys::WatchEnd(watch_.release());
+}
 
 void FolderWatches::LetGo() {
   // The last close of an instance with live watches waits for the kernel to retire them

@@ -16,6 +16,7 @@ MoveCheck::MoveCheck(FolderWatches& watches, FolderResolver& resolver)
 
 bool MoveCheck::TakenBeside(FolderRef& folder, std::string_view name, int& code) {
   code = 0;
+  listed_.operation = 0;
   folder.dir_.reset();  // opened before the move: the look after it goes by the path
   if (!folder.folder_) return false;
   std::shared_ptr<KeptFolder> f = folder.folder_;
@@ -64,20 +65,33 @@ bool MoveCheck::TakenBeside(FolderRef& folder, std::string_view name, int& code)
     names = resolver_.Scan(folder, false, code);
     if (code || !names) return false;
   }
-  return names->HasOtherSpelling(name);
+  bool conflict = names->HasOtherSpelling(name);
+  // A listing that lacks the file just moved in is none (the folder may not be read).
+  if (!keep && folder.base_ >= 0 && names->Contains(name)) {
+    listed_ = {folder.key_, std::move(names), resolver_.operation()};
+  }
+  return conflict;
 }
 
 bool MoveCheck::KnownMissing(int base, std::span<const std::string> path, std::string_view name) {
   // Only the probe that follows a move, as the next file of a batch does, goes without
   // reading: the look after that move read every report a moment ago.
-  if (readAt_ == 0 || resolver_.operation() - readAt_ > kOperationsAnsweredByTheLook) return false;
+  auto recent = [this](uint64_t at) {
+    return at != 0 && resolver_.operation() - at <= kOperationsAnsweredByTheLook;
+  };
+  askedKey_.clear();
+  AppendFolderKey(askedKey_, base, path);
+  if (recent(listed_.operation) && listed_.key == askedKey_) {
+    if (listed_.names->HasAnySpelling(name)) return false;
+    listed_.operation = 0;
+    return true;
+  }
+  if (!recent(readAt_)) return false;
   const KeptFolder* folder = nullptr;
   if (path.empty()) {
     folder = watches_.base(base).kept.get();
-  } else {
-    askedKey_.clear();
-    AppendFolderKey(askedKey_, base, path);
-    if (const FolderWatches::Path* kept = watches_.Find(askedKey_)) folder = kept->folder.get();
+  } else if (const FolderWatches::Path* kept = watches_.Find(askedKey_)) {
+    folder = kept->folder.get();
   }
   if (!folder || !folder->kept || folder->wd < 0 || !folder->names ||
       folder->names->HasAnySpelling(name)) {
@@ -88,6 +102,7 @@ bool MoveCheck::KnownMissing(int base, std::span<const std::string> path, std::s
 }
 
 void MoveCheck::NamePlaced(FolderRef& folder, std::string_view name) {
+  if (listed_.operation != 0 && listed_.key == folder.key_) listed_.names->Add(name);
   if (folder.folder_ && folder.folder_->kept && folder.folder_->names) {
     folder.folder_->names->Add(name);
   }
@@ -100,6 +115,7 @@ void MoveCheck::NameMovedIn(FolderRef& folder, std::string_view name) {
 }
 
 void MoveCheck::NameRemoved(FolderRef& folder, std::string_view name) {
+  if (listed_.operation != 0 && listed_.key == folder.key_) listed_.names->Remove(name);
   if (folder.folder_ && folder.folder_->kept && folder.folder_->names) {
     folder.folder_->names->Remove(name);
   }

@@ -1,12 +1,14 @@
 // The check after a move, and what it lets the next probes know: no check made before a
 // rename can see a case variant that another program adds in the meantime, so TakenBeside
-// looks at the destination folder after the move. The kernel's reports it reads there count
-// as all there are for the next file's two probes (KnownMissing). The program's own changes
-// are followed by the kept names here too.
+// looks at the destination folder after the move. What it read there (the kernel's reports of
+// a watched folder, or the listing of one that is not kept) counts as all there is for the
+// next file's two probes (KnownMissing). The program's own changes are followed by the kept
+// names here too.
 #ifndef DROSPIKR_SERVICES_FILES_MOVE_CHECK_H_
 #define DROSPIKR_SERVICES_FILES_MOVE_CHECK_H_
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,12 +27,12 @@ class MoveCheck {
   // After `name` was renamed or made in `folder` by this program: true when another spelling
   // of it is there beside it, so that the folder held the name first.
   bool TakenBeside(FolderRef& folder, std::string_view name, int& code);
-  // True when the folder `path` below `base` is kept and watched, the look after the last move
-  // read the kernel's reports at most two operations ago (in a batch: the next file's probe,
-  // then its destination's) and no such answer was given since, and its names hold no
-  // spelling of `name`: missing, as known without asking the file system or resolving
-  // anything. A rename onto the name still refuses one made since, and the look after it sees
-  // any other spelling.
+  // True when the look after the last move, at most two operations ago (in a batch: the next
+  // file's probe, then its destination's), read the folder `path` below `base` (the kernel's
+  // reports of it kept and watched, or its whole listing), no such answer was given since,
+  // and its names hold no spelling of `name`: missing, as known without asking the file system
+  // or resolving anything. A rename onto the name still refuses one made since, and the look
+  // after it sees any other spelling.
   bool KnownMissing(int base, std::span<const std::string> path, std::string_view name);
 
   // The program's own changes, which kept names follow: a name placed in `folder` (a folder
@@ -40,8 +42,11 @@ class MoveCheck {
   void NameMovedIn(FolderRef& folder, std::string_view name);
   void NameRemoved(FolderRef& folder, std::string_view name);
 
-  // Forgets the reports read: for the end of the run or a wait for the user.
-  void LetGo() { readAt_ = 0; }
+  // Forgets the reports and the listing read: for the end of the run or a wait for the user.
+  void LetGo() {
+    readAt_ = 0;
+    listed_ = {};
+  }
 
  private:
   FolderWatches& watches_;
@@ -49,6 +54,12 @@ class MoveCheck {
   std::unordered_map<std::string, int> arrivals_;  // TakenBeside's, by path
   uint64_t readAt_ = 0;   // the operation whose look after a move took every report; 0: none
   std::string askedKey_;  // KnownMissing's key, kept for its room
+  // The listing the look after the last move read of a folder that is not kept, and when.
+  struct Listed {
+    std::string key;
+    std::optional<NameIndex> names;
+    uint64_t operation = 0;
+  } listed_;
 };
 
 }  // namespace drospikr
