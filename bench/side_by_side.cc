@@ -13,8 +13,11 @@
 // workload (valgrind's callgrind), the dynamic loader's included. MODE=batch or MODE=dry runs
 // DROSPIKR as `drospikr -b` or `drospikr -n` and every program with no terminal at all
 // (standard input and output on /dev/null), against a case-blind floor built without its
-// terminal part.
+// terminal part. With UNRECORDED=1 the first program runs where it can keep no record of its
+// runs: given drospikr under two names as the first two programs, cb/bare is what the record
+// costs.
 #include <fcntl.h>
+#include <sched.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
@@ -106,12 +109,53 @@ struct Result {
   double cpuMs = 0;  // the program's own processor time, user and system
 };
 
+// Where a run keeps no record of itself: a folder below a file. Set by UNRECORDED.
+std::string unrecorded;
+
+// The processor each run is held to, another than the harness's own: a run that the scheduler
+// moves from one to another varies by a fifth from round to round (measured), held it varies by
+// a twentieth. -1 with a single processor.
+int runCpu = -1;
+
+// Holds the harness to the first processor it may use and its runs to the second.
+void HoldToProcessors() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  int first = -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    if (first < 0) {
+      first = cpu;
+    } else {
+      runCpu = cpu;
+      break;
+    }
+  }
+  if (runCpu < 0) return;
+  cpu_set_t harness;
+  CPU_ZERO(&harness);
+  CPU_SET(first, &harness);
+  sched_setaffinity(0, sizeof harness, &harness);
+}
+
+// In a run's child, before it starts the program.
+void HoldRun() {
+  if (runCpu < 0) return;
+  cpu_set_t run;
+  CPU_ZERO(&run);
+  CPU_SET(runCpu, &run);
+  sched_setaffinity(0, sizeof run, &run);
+}
+
 // Runs `command` in `dir` with no terminal: standard input and output on /dev/null.
-Result RunDetached(const std::vector<std::string>& command, const std::string& dir) {
+Result RunDetached(const std::vector<std::string>& command, const std::string& dir,
+                   bool recorded) {
   double start = NowMs();
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
+    HoldRun();
+    if (!recorded) setenv("XDG_STATE_HOME", unrecorded.c_str(), 1);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
@@ -134,8 +178,8 @@ Result RunDetached(const std::vector<std::string>& command, const std::string& d
 }
 
 // Runs `command` in `dir` in a pseudo-terminal, or with none under MODE.
-Result Run(const std::vector<std::string>& command, const std::string& dir) {
-  if (!DrospikrOption().empty()) return RunDetached(command, dir);
+Result Run(const std::vector<std::string>& command, const std::string& dir, bool recorded) {
+  if (!DrospikrOption().empty()) return RunDetached(command, dir, recorded);
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -145,6 +189,7 @@ Result Run(const std::vector<std::string>& command, const std::string& dir) {
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
+    HoldRun();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
     dup2(slave, 1);
@@ -152,6 +197,7 @@ Result Run(const std::vector<std::string>& command, const std::string& dir) {
     close(master);
     if (chdir(dir.c_str()) != 0) _exit(126);
     setenv("TERM", "xterm-256color", 1);
+    if (!recorded) setenv("XDG_STATE_HOME", unrecorded.c_str(), 1);
     std::vector<char*> argv;
     for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -209,7 +255,7 @@ long Syscalls(const std::string& program, const Workload& w) {
   if (program.ends_with("/drospikr") && !DrospikrOption().empty()) {
     command.push_back(DrospikrOption());
   }
-  Run(command, t.path());
+  Run(command, t.path(), true);
   std::ifstream in(log);
   std::string line;
   long calls = -1;
@@ -232,7 +278,7 @@ long Instructions(const std::string& program, const Workload& w) {
   std::string log = logs / "callgrind";
   Run({"/usr/bin/valgrind", "--tool=callgrind", "--log-file=" + log,
        "--callgrind-out-file=" + (logs / "out"), program},
-      t.path());
+      t.path(), true);
   std::ifstream in(log);
   std::string line;
   long instructions = -1;
@@ -255,6 +301,11 @@ int main(int argc, char** argv) {
   // The records of the runs go to a folder of the benchmark's own, as a player's go to theirs.
   TempFolder stateHome;
   setenv("XDG_STATE_HOME", stateHome.path().c_str(), 1);
+  HoldToProcessors();
+  if (getenv("UNRECORDED")) {
+    stateHome.File("not-a-folder");
+    unrecorded = stateHome.path() + "/not-a-folder/state";
+  }
   if (argc < 4) {
     std::fprintf(stderr, "usage: %s FLOOR CASE_BLIND_FLOOR DROSPIKR [RUNS]\n", argv[0]);
     return 2;
@@ -273,6 +324,7 @@ int main(int argc, char** argv) {
         sysconf(_SC_NPROCESSORS_ONLN), runs, DrospikrOption().c_str());
   }
 
+  if (runCpu >= 0) std::printf("Every run held to processor %d, the harness to another.\n\n", runCpu);
   // Each program files one game folder, made afresh for every run at the same path, as a
   // player's is always the same folder: drospikr's record of it is there after the first run.
   TempFolder games;
@@ -281,7 +333,7 @@ int main(int argc, char** argv) {
     w.make(t);
     std::vector<std::string> command = {program};
     if (program == drospikr && !DrospikrOption().empty()) command.push_back(DrospikrOption());
-    return Run(command, t.path());
+    return Run(command, t.path(), unrecorded.empty() || program != programs[0]);
   };
   Result emptyRun = once(drospikr, kEmpty);
   long base[3];
