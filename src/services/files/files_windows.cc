@@ -5,6 +5,7 @@
 #include "services/error_codes.h"
 #include "services/files/host_errors.h"
 #include "services/files/name_index.h"
+#include "services/files/windows_root.h"
 #include "services/quoting.h"
 #include "services/windows_text.h"
 
@@ -27,27 +28,6 @@ std::vector<std::string> Split(std::wstring_view path) {
     }
   }
   return parts;
-}
-
-// Splits a full path into its root, as an extended-length prefix, and what lies below it.
-std::wstring SplitRoot(std::wstring_view full, std::wstring_view& rest) {
-  auto take = [&](size_t n) {
-    std::wstring_view root = full.substr(0, n);
-    rest = full.substr(n);
-    return std::wstring(root);
-  };
-  if (full.starts_with(L"\\\\?\\UNC\\") || full.starts_with(L"\\\\")) {
-    // \\server\share: the share is part of the root.
-    size_t at = full.starts_with(L"\\\\?\\UNC\\") ? 8 : 2;
-    size_t server = full.find_first_of(L"\\/", at);
-    size_t share =
-        server == std::wstring_view::npos ? server : full.find_first_of(L"\\/", server + 1);
-    if (share == std::wstring_view::npos) share = full.size();
-    std::wstring unc = take(share).substr(at);
-    return L"\\\\?\\UNC\\" + unc;
-  }
-  if (full.starts_with(L"\\\\?\\")) full.remove_prefix(4);
-  return L"\\\\?\\" + take(2);  // "X:"
 }
 
 }  // namespace
