@@ -23,11 +23,22 @@ constexpr char kBreakAndPauseKeys[] =
     "  Pause, Ctrl+NumLock or Ctrl+S\n"
     "            holds the run until the next key\n";
 constexpr char kManual[] = "The manual: README.md, in the zip that drospikr.exe came in\n";
+constexpr char kScreenIn[] = "console";
+constexpr char kSubFolders[] =
+    "the current folder, go in order from shot001.bmp on into pics\\001, pics\\002,\n"
+    "... up to pics\\999 there.";
+// Windows programs take "/?" for their help.
+constexpr bool kSlashQuestionIsHelp = true;
 #else
 constexpr char kBreakAndPauseKeys[] =
     "  Ctrl+\\    stops the run at once (*Break*)\n"
     "  Ctrl+S    holds the run until the next key\n";
 constexpr char kManual[] = "The manual: man drospikr\n";
+constexpr char kScreenIn[] = "terminal";
+constexpr char kSubFolders[] =
+    "the current folder, go in order from shot001.bmp on into pics/001, pics/002,\n"
+    "... up to pics/999 there.";
+constexpr bool kSlashQuestionIsHelp = false;
 #endif
 }  // namespace
 
@@ -35,6 +46,9 @@ Arguments ParseCommandLine(std::span<const char* const> arguments) {
   // The run with no arguments, the common one, costs no parse: the scan's first call alone
   // touches pages of the C library no run needs.
   if (arguments.empty()) return Arguments{};
+  if (kSlashQuestionIsHelp && std::string_view(arguments[0]) == "/?") {
+    return {CommandLine::kHelp, RunMode::kInteractive, std::nullopt, ""};
+  }
   // getopt_long permutes the pointers it is given: a copy of them, after a name of its own.
   std::vector<std::string> words{"drospikr"};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -115,10 +129,12 @@ std::string UsageText() {
          "Files the game's screenshots into numbered sub-folders of pics, never\n"
          "overwriting one.\n"
          "\n"
-         "The screenshots of Drossentar (shot001.bmp, shot002.bmp, ...) in FOLDER, or in\n"
-         "the current folder, go in order from shot001.bmp on into pics/001, pics/002,\n"
-         "... up to pics/999 there. The folder must hold a folder named pics. Without\n"
-         "options the run shows its screen in the terminal and waits for a key at the\n"
+         "The screenshots of Drossentar (shot001.bmp, shot002.bmp, ...) in FOLDER, or in\n" +
+         std::string(kSubFolders) +
+         " The folder must hold a folder named pics. Without\n"
+         "options the run shows its screen in the " +
+         kScreenIn +
+         " and waits for a key at the\n"
          "end; it reads no settings.\n"
          "\n"
          "Options:\n"
@@ -139,7 +155,9 @@ std::string UsageText() {
          "Exit status:\n"
          "  0        the batch is done, a key stopped the walk, or Ctrl+\\ stopped it\n"
          "  1        the run ended on an error (a dry run: it would)\n"
-         "  2        a refused command line, a folder it cannot enter, or a terminal\n"
+         "  2        a refused command line, a folder it cannot enter, or a " +
+         kScreenIn +
+         "\n"
          "           it cannot use\n"
          "  128+N    stopped by signal N\n"
          "\n" +

@@ -49,6 +49,11 @@ TEST(ParseCommandLine, OptionsAndAFolderAreTakenAndEverythingElseIsRefusedWithIt
       {{"--batch=yes"}, kRefused, kI, nullptr, "the option '--batch' takes no value"},
       {{"-x", "--help"}, kRefused, kI, nullptr, "unknown option '-x'"},
       {{"a", "b"}, kRefused, kI, nullptr, "one folder at most ('b' is a second one)"},
+#if defined(_WIN32)
+      {{"/?"}, kHelp, kI, nullptr, ""},  // the help, as every Windows program answers it
+#else
+      {{"/?"}, kRun, kI, "/?", ""},  // a folder, as any other name
+#endif
   };
   for (const Case& c : cases) {
     std::string what;
@@ -70,6 +75,22 @@ TEST(UsageText, NamesEveryExitStatusAndTheBreakKeysOwn) {
   for (const char* needle : {"Usage: drospikr [OPTION]... [FOLDER]\n", "  0 ", "  1 ", "  2 ",
                              "128+N", "or Ctrl+\\ stopped it", "-n, --dry-run", "-b, --batch"}) {
     EXPECT_NE(UsageText().find(needle), std::string::npos) << needle;
+  }
+}
+
+TEST(UsageText, SaysWhatTheHostCallsItsScreenAndWritesItsNamesTheHostsWayAndFitsItsWidth) {
+#if defined(_WIN32)
+  const char* const kWords[] = {"in the console", "pics\\001, pics\\002", "pics\\999"};
+  const char* const kNot[] = {"terminal", "pics/"};
+#else
+  const char* const kWords[] = {"in the terminal", "pics/001, pics/002", "pics/999"};
+  const char* const kNot[] = {"console", "pics\\"};
+#endif
+  std::string text = UsageText();
+  for (const char* word : kWords) EXPECT_NE(text.find(word), std::string::npos) << word;
+  for (const char* word : kNot) EXPECT_EQ(text.find(word), std::string::npos) << word;
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    EXPECT_LE(end - at, 79u) << text.substr(at, end - at);
   }
 }
 

@@ -12,13 +12,16 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "filing_run.h"
+#include "program_arguments.h"
 #include "run_record.h"
 #include "services/console/console.h"
 #include "services/files/files.h"
 #include "services/quoting.h"
+#include "services/text_out.h"
 #include "unattended.h"
 #include "undo.h"
 
@@ -27,10 +30,9 @@ namespace {
 // Writes an answer to standard output: 0, or 1 with a line on standard error when it could
 // not all be written (a full disk, a closed pipe).
 int Answer(const std::string& text) {
-  bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  written = std::fflush(stdout) == 0 && written;
-  if (written) return 0;
-  std::fprintf(stderr, "drospikr: cannot write to standard output: %s\n", std::strerror(errno));
+  std::string why = drospikr::WriteText(stdout, text);
+  if (why.empty()) return 0;
+  drospikr::SayTo(stderr, "drospikr: cannot write to standard output: %s\n", why.c_str());
   return 1;
 }
 
@@ -49,14 +51,17 @@ int Answer(const std::string& text) {
 int main(int argc, char** argv) {
   using namespace drospikr;
   std::set_new_handler(OutOfMemory);
-  Arguments arguments = ParseCommandLine(std::span<const char* const>(argv + 1, argc - 1));
+  std::vector<std::string> words = ProgramArguments(argc, argv);
+  std::vector<const char*> word;
+  for (const std::string& w : words) word.push_back(w.c_str());
+  Arguments arguments = ParseCommandLine(word);
   switch (arguments.action) {
     case CommandLine::kHelp:
       return Answer(UsageText());
     case CommandLine::kVersion:
       return Answer(VersionText());
     case CommandLine::kRefused:
-      std::fputs(arguments.refusal.c_str(), stderr);
+      WriteText(stderr, arguments.refusal);
       return 2;
     case CommandLine::kRun:
       break;
@@ -66,7 +71,7 @@ int main(int argc, char** argv) {
   bool unattended = arguments.mode != RunMode::kInteractive;
   // Refused before anything is touched; a run with no screen needs no terminal.
   if (std::string why = unattended ? "" : TerminalRefusal(); !why.empty()) {
-    std::fprintf(stderr, "%s\n", why.c_str());
+    SayTo(stderr, "%s\n", why.c_str());
     return 2;
   }
 
@@ -81,7 +86,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<Files> opened = Files::Open(
         folder, error, plan ? Files::OthersChanges::kNotFollowed : Files::OthersChanges::kFollowed);
     if (!opened) {
-      std::fprintf(stderr, "drospikr: %s\n", error.c_str());
+      SayTo(stderr, "drospikr: %s\n", error.c_str());
       return arguments.folder ? 2 : 1;  // a folder given that cannot be entered: refused
     }
     Files& files = *opened;
@@ -91,7 +96,7 @@ int main(int argc, char** argv) {
     if (unattended) return RunUnattended(files, folder, arguments.mode, stdout, stderr);
     console.emplace();
     if (!console->OpenConsole(error)) {
-      std::fprintf(stderr, "drospikr: %s\n", error.c_str());
+      SayTo(stderr, "drospikr: %s\n", error.c_str());
       return 1;
     }
     RunRecord record(folder, "screen");
@@ -105,27 +110,27 @@ int main(int argc, char** argv) {
     end.gone = !failure.empty();
     record.End(status, EndLine(end, false));
     if (!record.failure().empty()) {
-      std::fprintf(stderr, "drospikr: no record of this run was kept: %s\n",
+      SayTo(stderr, "drospikr: no record of this run was kept: %s\n",
                    record.failure().c_str());
     }
     // A run from a script that ran out of input is not to be taken for one that did its work.
     if (run.inputEnded) {
-      std::fprintf(stderr, "drospikr: standard input ended at a key check; %d files moved\n",
+      SayTo(stderr, "drospikr: standard input ended at a key check; %d files moved\n",
                    moved);
     }
     // Nor is one whose terminal went away.
     if (!failure.empty()) {
-      std::fprintf(stderr, "drospikr: the terminal failed: %s; %d files moved\n", failure.c_str(),
+      SayTo(stderr, "drospikr: the terminal failed: %s; %d files moved\n", failure.c_str(),
                    moved);
     }
     return status;
   } catch (const std::exception& e) {
     if (console) console->CloseConsole();
-    std::fprintf(stderr, "drospikr: %s\n", e.what());
+    SayTo(stderr, "drospikr: %s\n", e.what());
     return 1;
   } catch (...) {
     if (console) console->CloseConsole();
-    std::fprintf(stderr, "drospikr: unexpected failure\n");
+    SayTo(stderr, "drospikr: unexpected failure\n");
     return 1;
   }
 }

@@ -16,6 +16,7 @@
 #include "services/files/name_index.h"
 #include "services/files/planned_files.h"
 #include "services/quoting.h"
+#include "services/text_out.h"
 
 namespace drospikr {
 
@@ -36,41 +37,6 @@ int ShotNumber(std::string_view name) {
   }
   return number;
 }
-
-// The one descriptor a run's lines go to, and what became of it.
-class Output {
- public:
-  explicit Output(std::FILE* to) : fd_(fileno(to)) {}
-
-  // Writes `text` and a line end whole, through interruptions: a step that was made is never
-  // left out because a signal came while the reader was slow. False, once and for good, when
-  // the output took nothing or failed.
-  bool WriteLine(std::string_view text) {
-    if (failed_) return false;
-    std::string line(text);
-    line += '\n';
-    for (size_t done = 0; done < line.size();) {
-      ssize_t n = write(fd_, line.data() + done, line.size() - done);
-      if (n > 0) {
-        done += static_cast<size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        failed_ = true;
-        error_ = n == 0 ? "it took nothing" : std::strerror(errno);
-        return false;
-      }
-    }
-    return true;
-  }
-  bool failed() const { return failed_; }
-  const std::string& error() const { return error_; }
-
- private:
-  int fd_;
-  bool failed_ = false;
-  std::string error_;
-};
 
 // True when the two streams are one file, as `>>log 2>&1` makes them.
 bool SameFile(std::FILE* a, std::FILE* b) {
@@ -179,10 +145,10 @@ int RunUnattended(Files& files, const std::string& folder, RunMode mode, std::FI
   // Only a terminating signal asks anything of the run, from here until its end line is out.
   SignalCatcher signals;
   if (!signals.Start(console.requests(), SignalCatcher::Scope::kEnding, -1, nullptr, error)) {
-    std::fprintf(stderr, "drospikr: %s\n", error.c_str());
+    SayTo(stderr, "drospikr: %s\n", error.c_str());
     return 1;
   }
-  Output output(out);
+  LineOut output(out);
   RunRecord record(folder, "batch");
   ActionSink print = [&](const FileAction& action) {
     if (!planned) record.Step(action);
@@ -215,17 +181,17 @@ int RunUnattended(Files& files, const std::string& folder, RunMode mode, std::FI
   signals.IgnoreToTheEnd();
   record.End(output.failed() && !end.signal ? 1 : status, line);
   if (!record.failure().empty()) {
-    std::fprintf(err, "drospikr: no record of this run was kept: %s\n", record.failure().c_str());
+    SayTo(err, "drospikr: no record of this run was kept: %s\n", record.failure().c_str());
   }
   if (output.failed()) {
     std::string said =
         planned ? "nothing was moved"
                 : std::to_string(end.moved) + (end.moved == 1 ? " file moved" : " files moved");
-    std::fprintf(err, "drospikr: standard output failed: %s; %s\n", output.error().c_str(),
+    SayTo(err, "drospikr: standard output failed: %s; %s\n", output.error().c_str(),
                  said.c_str());
     return end.signal ? status : 1;
   }
-  if (errorEnd) std::fprintf(err, "drospikr: %s\n", line.c_str());
+  if (errorEnd) SayTo(err, "drospikr: %s\n", line.c_str());
   return status;
 }
 

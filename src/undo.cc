@@ -10,6 +10,7 @@
 #include "services/error_codes.h"
 #include "services/files/planned_files.h"
 #include "services/quoting.h"
+#include "services/text_out.h"
 #include "unattended.h"
 
 namespace drospikr {
@@ -54,53 +55,37 @@ std::string Why(int code, const std::string& gameName) {
   return "error " + std::to_string(code) + " (" + MessageForCode(code) + ")";
 }
 
-class Lines {
- public:
-  explicit Lines(std::FILE* to) : to_(to) {}
-  void Say(const std::string& line) {
-    if (!failed_ &&
-        (std::fputs(line.c_str(), to_) < 0 || std::fputc('\n', to_) < 0 || std::fflush(to_) != 0)) {
-      failed_ = true;
-    }
-  }
-  bool failed() const { return failed_; }
-
- private:
-  std::FILE* to_;
-  bool failed_ = false;
-};
-
 }  // namespace
 
 int RunUndo(Files& files, const std::string& folder, bool planned, std::FILE* out, std::FILE* err) {
   std::vector<RecordedRun> runs;
   std::string error;
   if (!ReadRecord(folder, runs, error)) {
-    std::fprintf(err, "drospikr: the record of runs cannot be read: %s\n", error.c_str());
+    SayTo(err, "drospikr: the record of runs cannot be read: %s\n", error.c_str());
     return 1;
   }
   Target target = FindTarget(runs);
   if (!target.run) {
-    std::fprintf(err, "drospikr: nothing to undo: no run in the record of %s moved a file\n",
+    SayTo(err, "drospikr: nothing to undo: no run in the record of %s moved a file\n",
                  ShownName(folder).c_str());
     return 1;
   }
   Requests requests;
   SignalCatcher signals;
   if (!signals.Start(requests, SignalCatcher::Scope::kEnding, -1, nullptr, error)) {
-    std::fprintf(err, "drospikr: %s\n", error.c_str());
+    SayTo(err, "drospikr: %s\n", error.c_str());
     return 1;
   }
   std::unique_ptr<PlannedFiles> plan;
   if (planned) plan = std::make_unique<PlannedFiles>(&files);
   Files& front = plan ? static_cast<Files&>(*plan) : files;
-  Lines lines(out);
+  LineOut lines(out);
   RunRecord record(folder, "undo", target.run->started);
   int back = 0, signal = 0;
   std::vector<std::string> stayed;
   front.TellStepsTo([&](const FileAction& a) {
     if (!planned) record.Step(a);
-    lines.Say(ActionLine(a));
+    lines.WriteLine(ActionLine(a));
   });
   for (const FileAction* a : target.moves) {
     if (requests.breakBySignal() || lines.failed()) break;
@@ -115,18 +100,18 @@ int RunUndo(Files& files, const std::string& folder, bool planned, std::FILE* ou
       continue;
     }
     if (!examined.ok()) {
-      lines.Say("stays " + ShownName(a->to) + ": " + Why(examined.code(), gameName));
+      lines.WriteLine("stays " + ShownName(a->to) + ": " + Why(examined.code(), gameName));
       stayed.push_back(a->to);
       continue;
     }
     if (a->known && (now.size != a->size || now.mtimeNs != a->mtimeNs)) {
-      lines.Say("stays " + ShownName(a->to) + ": it changed since it was moved");
+      lines.WriteLine("stays " + ShownName(a->to) + ": it changed since it was moved");
       stayed.push_back(a->to);
       continue;
     }
     Status moved = front.RenameFile(a->to, gameName);
     if (!moved.ok()) {
-      lines.Say("stays " + ShownName(a->to) + ": " + Why(moved.code(), ShownName(gameName)));
+      lines.WriteLine("stays " + ShownName(a->to) + ": " + Why(moved.code(), ShownName(gameName)));
       stayed.push_back(a->to);
       continue;
     }
@@ -152,14 +137,15 @@ int RunUndo(Files& files, const std::string& folder, bool planned, std::FILE* ou
   if (signal) line += "; stopped by signal " + std::to_string(signal);
   int status = signal ? 128 + signal : stayed.empty() ? 0 : 1;
   if (!planned) record.End(status, line);
-  lines.Say(line);
+  lines.WriteLine(line);
   signals.IgnoreToTheEnd();
   if (lines.failed()) {
-    std::fprintf(err, "drospikr: standard output failed; %d files moved back\n", back);
+    SayTo(err, "drospikr: standard output failed: %s; %d files moved back\n",
+          lines.error().c_str(), back);
     return signal ? status : 1;
   }
   if (!record.failure().empty()) {
-    std::fprintf(err, "drospikr: no record of this undo was kept: %s\n", record.failure().c_str());
+    SayTo(err, "drospikr: no record of this undo was kept: %s\n", record.failure().c_str());
   }
   return status;
 }
@@ -168,22 +154,24 @@ int ShowHistory(const std::string& folder, std::FILE* out, std::FILE* err) {
   std::vector<RecordedRun> runs;
   std::string error;
   if (!ReadRecord(folder, runs, error)) {
-    std::fprintf(err, "drospikr: the record of runs cannot be read: %s\n", error.c_str());
+    SayTo(err, "drospikr: the record of runs cannot be read: %s\n", error.c_str());
     return 1;
   }
   if (runs.empty()) {
-    std::fprintf(err, "drospikr: no run of %s is recorded\n", ShownName(folder).c_str());
+    SayTo(err, "drospikr: no run of %s is recorded\n", ShownName(folder).c_str());
     return 1;
   }
+  LineOut lines(out);
   for (const RecordedRun& r : runs) {
     std::string what = r.kind == "undo" ? "undo of " + r.undoes : r.kind;
     std::string how = r.ended ? r.end
                               : std::to_string(r.moves()) + (r.moves() == 1 ? " file" : " files") +
                                     (r.kind == "undo" ? " moved back" : " moved") +
                                     "; it never ended (killed?)";
-    std::fprintf(out, "%s  %s  %s\n", r.started.c_str(), what.c_str(), how.c_str());
+    if (!lines.WriteLine(r.started + "  " + what + "  " + how)) break;
   }
-  return std::fflush(out) == 0 ? 0 : 1;
+  if (lines.failed()) SayTo(err, "drospikr: standard output failed: %s\n", lines.error().c_str());
+  return lines.failed() ? 1 : 0;
 }
 
 }  // namespace drospikr

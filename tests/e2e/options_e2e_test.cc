@@ -322,6 +322,62 @@ TEST(FolderOperand, TheRunIsTheOneStartedInThatFolder) {
   EXPECT_EQ(inGame, there.Tree());
 }
 
+TEST(FolderOperand, AFolderOfAnyNameIsFiledGivenOrAsTheCurrentOneAndNamedAsItIs) {
+  // German, Japanese and emoji names, one deeper than Windows' old 260-character limit, a
+  // relative way round, and on Windows the extended-length form of a full path.
+  std::string deep;
+  for (int i = 0; deep.size() < 280; ++i) deep += (i ? "/" : "") + std::string("folder") + std::to_string(i);
+  struct Case {
+    std::string what, folder, operand;  // the folder below the test's, as given
+  };
+  std::vector<Case> cases = {
+      {"German", "J\xc3\xb6rg/Spiele", "J\xc3\xb6rg/Spiele"},
+      {"Japanese", "\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0", "\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0"},
+      {"emoji", "shots \xf0\x9f\x8e\xae", "shots \xf0\x9f\x8e\xae"},
+      {"deeper than 260", deep, deep},
+      {"relative", "game", "game/../game"},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    t.File(c.folder + "/shot001.bmp");
+    t.Folder(c.folder + "/pics");
+    std::vector<std::string> operands = {c.operand};
+    if (TestingWindowsProgram()) {
+      // The full path as Windows writes it, through the drive Wine gives the Unix root.
+      std::string full = "\\\\?\\Z:" + (t / c.folder);
+      std::replace(full.begin(), full.end(), '/', '\\');
+      operands.push_back(full);
+    }
+    for (const std::string& operand : operands) {
+      DetachedRun plan = RunDetached(t.path(), {"-n", operand});
+      EXPECT_EQ(plan.status, 0) << c.what << ": " << plan.err;
+      EXPECT_EQ(plan.out, NativeLines(TestingWindowsProgram()
+                                          ? "mkdir pics\\001\nshot001.bmp -> pics\\001\\shot001.bmp\n"
+                                            "1 file would be moved; shot002.bmp is missing\n"
+                                          : "mkdir pics/001\nshot001.bmp -> pics/001/shot001.bmp\n"
+                                            "1 file would be moved; shot002.bmp is missing\n"))
+          << c.what << " " << operand;
+    }
+    DetachedRun batch = RunDetached(t.path(), {"-b", operands.back()});
+    EXPECT_EQ(batch.status, 0) << c.what << ": " << batch.err;
+    EXPECT_TRUE(t.Exists(c.folder + "/pics/001/shot001.bmp")) << c.what;
+    // The screen run started in the folder itself; Windows keeps no current folder past its
+    // old 260-character limit, so there that one is given as the operand.
+    t.File(c.folder + "/shot001.bmp");
+    SessionOptions options = OptionsFor(t / c.folder);
+    if (TestingWindowsProgram() && (t / c.folder).size() >= 260) {
+      std::printf("not as the current folder on Windows: %s\n", c.what.c_str());
+      options = OptionsFor(t.path());
+      options.arguments = {c.operand};
+    }
+    EmulatedTerminal s(options);
+    EXPECT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kSummaryPrompt); }, 30000)) << c.what;
+    s.Send("x");
+    EXPECT_EQ(s.WaitForExit(), 0) << c.what;
+    EXPECT_TRUE(t.Exists(c.folder + "/pics/002/shot001.bmp")) << c.what;
+  }
+}
+
 TEST(BatchRun, ASigtermMidBatchEndsItAtTheNextStatementWithEveryFileWhole) {
   if (TestingWindowsProgram()) GTEST_SKIP() << "skipped: Windows has no SIGTERM";
   TempFolder t;

@@ -1,0 +1,19 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include "program_arguments.h"
+#include "services/windows_text.h"
+
+namespace drospikr {
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> words;
+  for (int i = 1; i < count; ++i) words.push_back(Narrow(wide[i]));
+  LocalFree(wide);
+  return words;
+}
+
+}  // namespace drospikr
