@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "services/host_terms.h"
 #include "services/quoting.h"
 
 namespace drospikr {
@@ -22,23 +23,32 @@ constexpr char kBreakAndPauseKeys[] =
     "            stops the run at once (*Break*)\n"
     "  Pause, Ctrl+NumLock or Ctrl+S\n"
     "            holds the run until the next key\n";
-constexpr char kManual[] = "The manual: README.md, in the zip that drospikr.exe came in\n";
-constexpr char kScreenIn[] = "console";
+constexpr char kManual[] = "The manual: README.txt, beside drospikr.exe in the zip it came in\n";
 constexpr char kSubFolders[] =
     "the current folder, go in order from shot001.bmp on into pics\\001, pics\\002,\n"
     "... up to pics\\999 there.";
 // Windows programs take "/?" for their help.
 constexpr bool kSlashQuestionIsHelp = true;
+constexpr char kDoneStatus[] =
+    "  0        the batch is done, a key stopped the walk, or Ctrl+Break or Ctrl+\\\n"
+    "           stopped the screen\n";
+// The status of every console program that such an event stops, as cmd shows it.
+constexpr char kStoppedStatus[] =
+    "  -1073741510\n"
+    "           (0xC000013A) stopped by Ctrl+C or Ctrl+Break with no screen, by\n"
+    "           a Ctrl+C event, or by the console closing\n";
 #else
 constexpr char kBreakAndPauseKeys[] =
     "  Ctrl+\\    stops the run at once (*Break*)\n"
     "  Ctrl+S    holds the run until the next key\n";
 constexpr char kManual[] = "The manual: man drospikr\n";
-constexpr char kScreenIn[] = "terminal";
 constexpr char kSubFolders[] =
     "the current folder, go in order from shot001.bmp on into pics/001, pics/002,\n"
     "... up to pics/999 there.";
 constexpr bool kSlashQuestionIsHelp = false;
+constexpr char kDoneStatus[] =
+    "  0        the batch is done, a key stopped the walk, or Ctrl+\\ stopped it\n";
+constexpr char kStoppedStatus[] = "  128+N    stopped by signal N\n";
 #endif
 }  // namespace
 
@@ -133,7 +143,7 @@ std::string UsageText() {
          std::string(kSubFolders) +
          " The folder must hold a folder named pics. Without\n"
          "options the run shows its screen in the " +
-         kScreenIn +
+         kScreenName +
          " and waits for a key at the\n"
          "end; it reads no settings.\n"
          "\n"
@@ -152,14 +162,14 @@ std::string UsageText() {
          "            name (typed before the start, too)\n" +
          std::string(kBreakAndPauseKeys) +
          "\n"
-         "Exit status:\n"
-         "  0        the batch is done, a key stopped the walk, or Ctrl+\\ stopped it\n"
+         "Exit status:\n" +
+         kDoneStatus +
          "  1        the run ended on an error (a dry run: it would)\n"
          "  2        a refused command line, a folder it cannot enter, or a " +
-         kScreenIn +
+         kScreenName +
          "\n"
-         "           it cannot use\n"
-         "  128+N    stopped by signal N\n"
+         "           it cannot use\n" +
+         kStoppedStatus +
          "\n" +
          std::string(kManual);
 }

@@ -72,8 +72,15 @@ TEST(ParseCommandLine, OptionsAndAFolderAreTakenAndEverythingElseIsRefusedWithIt
 }
 
 TEST(UsageText, NamesEveryExitStatusAndTheBreakKeysOwn) {
+#if defined(_WIN32)
+  const char* kStopped = "-1073741510\n           (0xC000013A) stopped by Ctrl+C";
+  const char* kBreak = "or Ctrl+Break or Ctrl+\\\n           stopped the screen";
+#else
+  const char* kStopped = "128+N    stopped by signal N";
+  const char* kBreak = "or Ctrl+\\ stopped it";
+#endif
   for (const char* needle : {"Usage: drospikr [OPTION]... [FOLDER]\n", "  0 ", "  1 ", "  2 ",
-                             "128+N", "or Ctrl+\\ stopped it", "-n, --dry-run", "-b, --batch"}) {
+                             kStopped, kBreak, "-n, --dry-run", "-b, --batch"}) {
     EXPECT_NE(UsageText().find(needle), std::string::npos) << needle;
   }
 }

@@ -21,6 +21,7 @@
 #include "services/console/console.h"
 #include "services/files/files.h"
 #include "services/quoting.h"
+#include "services/host_terms.h"
 #include "services/text_out.h"
 #include "unattended.h"
 #include "undo.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     int moved = run.moved;
     std::string failure = console->TerminalFailure();
     // A terminal that went away, even as it was given back, is no success.
-    int status = !failure.empty() && run.status < 128 ? 1 : run.status;
+    int status = !failure.empty() && !IsStoppedStatus(run.status) ? 1 : run.status;
     RunEnd end = EndOf(run, console->EndingSignal());
     end.gone = !failure.empty();
     record.End(status, EndLine(end, false));

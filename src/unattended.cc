@@ -16,6 +16,7 @@
 #include "services/files/name_index.h"
 #include "services/files/planned_files.h"
 #include "services/quoting.h"
+#include "services/host_terms.h"
 #include "services/text_out.h"
 
 namespace drospikr {
@@ -69,7 +70,7 @@ std::string EndLine(const RunEnd& end, bool planned) {
   };
   std::string reason;
   if (end.signal) {
-    reason = "stopped by signal " + std::to_string(end.signal);
+    reason = "stopped by " + StoppedBy(end.signal);
   } else if (end.gone) {
     reason = "the terminal failed";
   } else if (end.breakKey) {
@@ -172,7 +173,7 @@ int RunUnattended(Files& files, const std::string& folder, RunMode mode, std::FI
   FindLeftBehind(names, end);
   // A signal wins over the end it interrupted, until the end line is out.
   end.signal = console.EndingSignal();
-  int status = end.signal ? 128 + end.signal : run.status;
+  int status = end.signal ? StoppedStatus(end.signal) : run.status;
   std::string line = EndLine(end, planned);
   bool errorEnd = !planned && run.status == 1 && !output.failed();
   bool onErrorAlone = errorEnd && SameFile(out, err);

@@ -10,6 +10,7 @@
 #include "services/error_codes.h"
 #include "services/files/planned_files.h"
 #include "services/quoting.h"
+#include "services/host_terms.h"
 #include "services/text_out.h"
 #include "unattended.h"
 
@@ -134,8 +135,8 @@ int RunUndo(Files& files, const std::string& folder, bool planned, std::FILE* ou
     if (stayed.size() > 1) line += " and " + std::to_string(stayed.size() - 1) + " more";
     line += planned ? " would stay" : " stayed";
   }
-  if (signal) line += "; stopped by signal " + std::to_string(signal);
-  int status = signal ? 128 + signal : stayed.empty() ? 0 : 1;
+  if (signal) line += "; stopped by " + StoppedBy(signal);
+  int status = signal ? StoppedStatus(signal) : stayed.empty() ? 0 : 1;
   if (!planned) record.End(status, line);
   lines.WriteLine(line);
   signals.IgnoreToTheEnd();

@@ -21,7 +21,7 @@ namespace {
     }                                                                                         \
   } while (false)
 
-TEST(WindowsConsole, TheCtrlCEventStopsTheRunAsSigintDoesWithNoPrompt) {
+TEST(WindowsConsole, TheCtrlCEventStopsTheRunAsItStopsEveryConsoleProgramWithNoPrompt) {
   SKIP_UNLESS_WINDOWS_PROGRAM();
   // Another program sends it: typed, Ctrl+C is an ordinary key.
   TempFolder t;
@@ -29,7 +29,8 @@ TEST(WindowsConsole, TheCtrlCEventStopsTheRunAsSigintDoesWithNoPrompt) {
   EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
   s.SendControlEvent('c');
-  EXPECT_EQ(s.WaitForExit(), 128 + 2);
+  // STATUS_CONTROL_C_EXIT, of which a Unix parent of Wine sees the low byte.
+  EXPECT_EQ(s.WaitForExit(), 0xC000013A & 0xFF);
   EXPECT_EQ(Trimmed(s.Row(20)), "*Break*");
   EXPECT_FALSE(AnyRowHas(s, kFinalPrompt));
   EXPECT_TRUE(s.cursorVisible());

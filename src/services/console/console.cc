@@ -1,12 +1,13 @@
 #include "services/console/console.h"
 
 #include "services/console/number_format.h"
+#include "services/host_terms.h"
 
 namespace drospikr {
 
 std::string TooSmallRefusal(int columns, int rows) {
-  return "drospikr: needs a terminal of at least 80x24 (this one is " + std::to_string(columns) +
-         "x" + std::to_string(rows) + ")";
+  return std::string("drospikr: needs a ") + kScreenName + " of at least 80x24 (this one is " +
+         std::to_string(columns) + "x" + std::to_string(rows) + ")";
 }
 
 Console::Console(DeviceMaker make) : device_(make(requests_)) {}

@@ -9,6 +9,7 @@
 #include "services/console/key_routing.h"
 #include "services/console/windows_keys.h"
 #include "services/raised.h"
+#include "services/host_terms.h"
 #include "services/windows_text.h"
 
 namespace drospikr {
@@ -35,8 +36,6 @@ using windows_console::shared;
 
 namespace {
 
-// The signal numbers of Unix, so that the exit status reads the same: 128 + N.
-constexpr int kHangUpSignal = 1, kInterruptSignal = 2;
 constexpr DWORD kTickMs = 10;
 // A wait checks again this often even when nothing woke it.
 constexpr DWORD kWaitMs = 100;

@@ -7,8 +7,8 @@
 // the terminal's: a resize (WINCH), job control (TSTP, CONT), the screen's clock (ALRM), and
 // the crash signals (SEGV, BUS, FPE, ILL, ABRT), which give the terminal back and then end the
 // process as they would have. On Windows the console's Ctrl+C, Ctrl+Break and close events
-// are caught, as signals 2, 2 and 1. One catcher at a time, since signals belong to the
-// process; the handlers before are given back, in reverse, when it goes.
+// are caught, as the signals they stand for (services/host_terms.h). One catcher at a time, since
+// signals belong to the process; the handlers before are given back, in reverse, when it goes.
 #ifndef DROSPIKR_SERVICES_CONSOLE_SIGNAL_CATCHER_H_
 #define DROSPIKR_SERVICES_CONSOLE_SIGNAL_CATCHER_H_
 

@@ -3,13 +3,12 @@
 #include <atomic>
 
 #include "services/console/signal_catcher.h"
+#include "services/host_terms.h"
 
 namespace drospikr {
 
 namespace {
 
-// The signal numbers of Unix, so that the exit status reads the same: 128 + N.
-constexpr int kHangUpSignal = 1, kInterruptSignal = 2;
 std::atomic<Requests*> g_requests{nullptr};
 std::atomic<bool> g_ignoring{false};
 
@@ -18,8 +17,10 @@ BOOL WINAPI OnControl(DWORD event) {
   if (!requests) return g_ignoring.load() && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT);
   switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
       requests->RecordSignal(kInterruptSignal);
+      return TRUE;
+    case CTRL_BREAK_EVENT:
+      requests->RecordSignal(kBreakSignal);
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:

@@ -4,6 +4,7 @@
 
 #include "services/error_codes.h"
 #include "services/raised.h"
+#include "services/host_terms.h"
 
 namespace drospikr {
 
@@ -164,7 +165,7 @@ Runner::Ending Runner::BreakStop(int signal) {
   host_.DiscardKeys();
   host_.WriteText("*Break*");
   // Nobody at the keyboard asked for a stop by signal: no prompt waits for them.
-  return CloseDown(signal ? 128 + signal : 0, signal == 0);
+  return CloseDown(signal ? StoppedStatus(signal) : 0, signal == 0);
 }
 
 Runner::Ending Runner::CloseDown(int status, bool prompt) {
@@ -181,7 +182,7 @@ Runner::Ending Runner::CloseDown(int status, bool prompt) {
     host_.WriteText("\r\n");
   }
   host_.CloseConsole();
-  if (int signal = host_.EndingSignal()) return 128 + signal;
+  if (int signal = host_.EndingSignal()) return StoppedStatus(signal);
   return status;
 }
 

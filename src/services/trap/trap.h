@@ -6,7 +6,8 @@
 // abandons the rest of its statement, and RaiseError follows: delivery to the installed handler,
 // or the fatal error report. Every end of a run goes through CloseDown, which closes all files,
 // gives the console back and yields the exit status the end carries: the status of the End
-// statement, 1 after a fatal report, 0 after the break key; 128 + N whenever signal N arrived.
+// statement, 1 after a fatal report, 0 after the break key; StoppedStatus(N) whenever signal N
+// arrived.
 #ifndef DROSPIKR_SERVICES_TRAP_TRAP_H_
 #define DROSPIKR_SERVICES_TRAP_TRAP_H_
 

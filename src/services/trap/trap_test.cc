@@ -1,3 +1,4 @@
+#include "services/host_terms.h"
 #include "services/trap/trap.h"
 
 #include <gtest/gtest.h>
@@ -358,7 +359,7 @@ TEST(Trap, ASignalThatArrivedWinsOverTheEndOfTheRun) {
     m.host.signal = SIGHUP;
     m.program.Label(P::Start);
     c.end(m.program);
-    EXPECT_EQ(m.Run(), 128 + SIGHUP) << c.what;
+    EXPECT_EQ(m.Run(), StoppedStatus(SIGHUP)) << c.what;
   }
 }
 
@@ -395,7 +396,7 @@ TEST(Trap, ABreakAskedForBySignalHasNoPromptAndEndsWithTheSignalsStatus) {
   m.program.Label(P::Start);
   m.program.Add([&] { m.Log("first"); });
   m.program.Add([&] { m.Log("second"); });
-  EXPECT_EQ(m.Run(), 128 + 15);
+  EXPECT_EQ(m.Run(), StoppedStatus(15));
   EXPECT_EQ(m.host.trace, Then({"first", "discard keys", "text:*Break*"}, kClose));
 }
 
