@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
       return Answer(VersionText());
     case CommandLine::kRefused:
       WriteText(stderr, arguments.refusal);
+      LetTheRefusalBeRead();
       return 2;
     case CommandLine::kRun:
       break;
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   // Refused before anything is touched; a run with no screen needs no terminal.
   if (std::string why = unattended ? "" : TerminalRefusal(); !why.empty()) {
     SayTo(stderr, "%s\n", why.c_str());
+    LetTheRefusalBeRead();
     return 2;
   }
 
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
         folder, error, plan ? Files::OthersChanges::kNotFollowed : Files::OthersChanges::kFollowed);
     if (!opened) {
       SayTo(stderr, "drospikr: %s\n", error.c_str());
+      LetTheRefusalBeRead();
       return arguments.folder ? 2 : 1;  // a folder given that cannot be entered: refused
     }
     Files& files = *opened;

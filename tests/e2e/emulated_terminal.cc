@@ -69,7 +69,8 @@ int PcColour(const VTermColor& colour, bool foreground) {
 // them, the console's input buffer, and the console's control events come from it.
 SessionOptions UnderWineLauncher(SessionOptions options, const std::string& events) {
   std::string runner = ProgramRunner();
-  if (runner.find("wine") == std::string::npos || options.wrapper != std::vector{runner}) {
+  if (runner.find("wine") == std::string::npos || options.wrapper != std::vector{runner} ||
+      options.ownConsole) {
     return options;
   }
   std::string program = ProgramPath();

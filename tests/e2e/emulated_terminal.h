@@ -46,6 +46,9 @@ struct SessionOptions {
   // A command the program runs under, such as strace injecting faults: the program's path
   // and arguments follow it.
   std::vector<std::string> wrapper;
+  // Under Wine: the program started on a console of its own, as Explorer starts it, with no
+  // launcher before it (which shares the console, as cmd does); no keys can be typed ahead.
+  bool ownConsole = false;
 };
 
 // Runs the program under strace: each of `expressions` is one -e expression

@@ -49,7 +49,7 @@ TEST(CommandLine, OptionLinesAreAnsweredOrRefusedWithTheirLinesTouchingNothing) 
       {{"-h"}, 0, "Exit status:", ""},
       {{"--help"},
        0,
-       TestingWindowsProgram() ? "The manual: README.md, in the zip that drospikr.exe came in"
+       TestingWindowsProgram() ? "The manual: README.txt, beside drospikr.exe in the zip it came in"
                                : "The manual: man drospikr",
        ""},
       {{"-V"}, 0, "drospikr " DROSPIKR_VERSION, ""},

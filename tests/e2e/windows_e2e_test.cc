@@ -38,6 +38,41 @@ TEST(WindowsConsole, TheCtrlCEventStopsTheRunAsItStopsEveryConsoleProgramWithNoP
   EXPECT_TRUE(t.Exists("pics/001/shot001.bmp"));
 }
 
+TEST(WindowsConsole, ARefusalInAConsoleOfItsOwnWaitsForAKeyAndInAConsoleSharedEndsAtOnce) {
+  SKIP_UNLESS_WINDOWS_PROGRAM();
+  const std::string kAsk = "Press a key to close this window.";
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* refusal;
+  } cases[] = {
+      {"an unknown option", {"--bogus"}, "drospikr: unknown option '--bogus'"},
+      {"a folder that is not there", {"missing"}, "drospikr: cannot open the folder missing"},
+  };
+  for (const Case& c : cases) {
+    TempFolder t, logs;
+    // Started by Explorer: the console is the program's alone, and closes with it.
+    SessionOptions own = OptionsFor(t.path());
+    own.ownConsole = true;
+    own.arguments = c.arguments;
+    own.stderrFile = logs / "alone";
+    EmulatedTerminal alone(own);
+    ASSERT_TRUE(alone.WaitUntil([&] { return AnyRowHas(alone, kAsk); }, 30000)) << c.what;
+    EXPECT_FALSE(alone.exited()) << c.what;
+    alone.Send("x");
+    EXPECT_EQ(alone.WaitForExit(), 2) << c.what;
+    EXPECT_NE(logs.Read("alone").find(c.refusal), std::string::npos) << c.what;
+    // Started from cmd or PowerShell, whose console stays: the refusal ends the run at once.
+    SessionOptions shared = OptionsFor(t.path());
+    shared.arguments = c.arguments;
+    shared.stderrFile = logs / "shared";
+    EmulatedTerminal withShell(shared);
+    EXPECT_EQ(withShell.WaitForExit(), 2) << c.what;
+    EXPECT_FALSE(AnyRowHas(withShell, kAsk)) << c.what;
+    EXPECT_NE(logs.Read("shared").find(c.refusal), std::string::npos) << c.what;
+  }
+}
+
 TEST(WindowsConsole, AKeyWithoutACharacterEndsTheFinalPrompt) {
   SKIP_UNLESS_WINDOWS_PROGRAM();
   // No pics folder: the fatal report, whose prompt takes one key from the queue.

@@ -45,6 +45,13 @@ std::string TerminalRefusal();
 // The line that refuses a display of `columns` by `rows`, smaller than the screen needs.
 std::string TooSmallRefusal(int columns, int rows);
 
+// For a run that ends on a refusal, its line written: where the program's window is its own
+// (on Windows a console no other process shares, as Explorer or a shortcut opens one), says
+// that a key closes it and waits for one, so that the refusal can be read before the window
+// goes. Returns at once everywhere else: on Unix, in a console shared with cmd or PowerShell,
+// and with standard input no console.
+void LetTheRefusalBeRead();
+
 // What a crash does, for an end that cannot go through the orderly steps (no memory left):
 // attributes reset, the cursor shown, the terminal's settings put back. Async-signal-safe.
 void GiveBackTerminalAtOnce();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 
 #include "services/console/console.h"
 #include "services/console/console_windows_device.h"
@@ -55,6 +56,31 @@ std::string TerminalRefusal() {
   int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   if (columns >= kColumns && rows >= kRows - 1) return "";
   return TooSmallRefusal(columns, rows);
+}
+
+void LetTheRefusalBeRead() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) return;  // a shell shares it, and stays
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (!IsConsole(in) || !GetConsoleMode(in, &mode)) return;
+  // On the window itself, wherever standard error went.
+  HANDLE out = OpenDevice(L"CONOUT$");
+  if (out == INVALID_HANDLE_VALUE) return;
+  static const wchar_t kAsk[] = L"Press a key to close this window.\r\n";
+  DWORD written = 0;
+  WriteConsoleW(out, kAsk, static_cast<DWORD>(std::size(kAsk) - 1), &written, nullptr);
+  CloseHandle(out);
+  // Keys typed before the refusal was shown close nothing: only one pressed after it does.
+  FlushConsoleInputBuffer(in);
+  SetConsoleMode(in, 0);
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD read = 0;
+    if (!ReadConsoleInputW(in, &record, 1, &read) || read == 0) break;
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+  }
+  SetConsoleMode(in, mode);
 }
 
 void GiveBackTerminalAtOnce() {

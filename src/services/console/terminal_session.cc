@@ -19,6 +19,8 @@ int OpenTty() { return open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY); }
 
 }  // namespace
 
+void LetTheRefusalBeRead() {}  // a terminal outlives the program run in it
+
 std::string TerminalRefusal() {
   UniqueFd tty;
   int fd = 1;
