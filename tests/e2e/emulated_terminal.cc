@@ -348,6 +348,12 @@ void EmulatedTerminal::SendControlEvent(char which) {
   std::rename(writing.c_str(), events_.c_str());
 }
 
+void EmulatedTerminal::SendKeyRecords(const std::string& keys) {
+  std::string writing = events_ + ".new";
+  std::ofstream(writing, std::ios::binary) << 'k' << keys;
+  std::rename(writing.c_str(), events_.c_str());
+}
+
 void EmulatedTerminal::HangUp() {
   close(master_);
   master_ = -1;
@@ -413,6 +419,16 @@ int EmulatedTerminal::WaitForExit(int timeoutMs) {
     return -1;
   }
   while (Pump(20)) {
+  }
+  // The launcher's own end under Wine, never the program's: said, and no status of a run.
+  if (status_ == 125) {
+    for (int r = 1; r <= rows_; ++r) {
+      if (Row(r).find("drospikr_typed_ahead: the program did not start") != std::string::npos) {
+        std::fprintf(stderr, "under Wine the launcher could not start the program: %s\n",
+                     Row(r).c_str());
+        return -2;
+      }
+    }
   }
   return status_;
 }

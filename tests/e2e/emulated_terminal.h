@@ -84,12 +84,16 @@ class EmulatedTerminal {
   // Under Wine: the console's control event, as another program sends it ('c' Ctrl+C, 'b'
   // Ctrl+Break).
   void SendControlEvent(char which);
+  // Under Wine: `keys` written into the console's input buffer as key records, as Windows
+  // gives them (a terminal's 0x03 never reaches the program as a key there).
+  void SendKeyRecords(const std::string& keys);
 
   // Shows the program's output until `done` holds; false when `timeoutMs` passed first.
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
   // Until row `row` holds `text` somewhere.
   bool WaitForText(int row, std::string_view text, int timeoutMs = 10000);
-  // Until the program ended; its exit status, or -1 when it had to be killed.
+  // Until the program ended; its exit status, -1 when it had to be killed, or -2 (with the
+  // reason on standard error) when under Wine the launcher could not start it at all.
   int WaitForExit(int timeoutMs = 10000);
   // The same without reading what the program writes, as a terminal that stopped reading.
   int WaitForExitWithoutReading(int timeoutMs);

@@ -134,7 +134,9 @@ TEST(CommandLine, TheHelpFitsIn79Columns) {
   EmulatedTerminal s(run.options);
   EXPECT_EQ(s.WaitForExit(), 0);
   std::string help = run.logs.Read("out");
-  EXPECT_NE(help.find("Ctrl+\\ stopped it"), std::string::npos) << help;
+  EXPECT_NE(help.find(TestingWindowsProgram() ? "Ctrl+Break or Ctrl+\\" : "Ctrl+\\ stopped it"),
+            std::string::npos)
+      << help;
   size_t widest = 0;
   for (size_t at = 0; at < help.size();) {
     size_t end = help.find('\n', at);

@@ -7,8 +7,13 @@
 //
 // KEYS are bytes as a terminal sends them: a printable character, or a control character
 // (Ctrl+letter, Ctrl+\ as 28), each written as a key going down and up. EVENTS names a file:
-// once it appears, its first byte is sent as an event ('c' Ctrl+C, 'b' Ctrl+Break) and the file
-// removed. Paths from the Unix side (starting with /) are taken on Wine's drive Z:.
+// once it appears, its first byte is sent as an event ('c' Ctrl+C, 'b' Ctrl+Break), or with 'k'
+// the bytes after it are typed as KEYS are (Wine's console on a terminal drops a typed 0x03:
+// so a Ctrl+C key reaches the program as Windows would give it), and the file removed. Paths
+// from the Unix side (starting with /) are taken on Wine's drive Z:. A program that cannot be
+// started is tried once more; then the launcher writes why on the console and ends with 125,
+// which no run of the program gives.
+#include <cstdio>
 #include <windows.h>
 
 #include <string>
@@ -80,21 +85,44 @@ int wmain(int argc, wchar_t** argv) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started = {};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &started)) {
-    return 126;
+  // A loaded machine has refused a start once (seen in CI): one more try, then the reason.
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::wstring line = command;  // CreateProcessW may write into it
+    if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &started)) {
+      error = 0;
+      break;
+    }
+    error = GetLastError();
+    Sleep(200);
+  }
+  if (error) {
+    char why[160];
+    int n = std::snprintf(why, sizeof why,
+                          "drospikr_typed_ahead: the program did not start (error %lu)\r\n",
+                          static_cast<unsigned long>(error));
+    HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD written = 0;
+    if (out != INVALID_HANDLE_VALUE) WriteFile(out, why, static_cast<DWORD>(n), &written, nullptr);
+    return 125;
   }
   while (WaitForSingleObject(started.hProcess, 10) == WAIT_TIMEOUT) {
     HANDLE asked = CreateFileW(events.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, 0, nullptr);
     if (asked == INVALID_HANDLE_VALUE) continue;
-    char which = 0;
+    char asking[256];
     DWORD n = 0;
-    bool read = ReadFile(asked, &which, 1, &n, nullptr) && n == 1;
+    bool read = ReadFile(asked, asking, sizeof asking, &n, nullptr) && n >= 1;
     CloseHandle(asked);
     if (!read) continue;  // still being written
     DeleteFileW(events.c_str());
-    GenerateConsoleCtrlEvent(which == 'b' ? CTRL_BREAK_EVENT : CTRL_C_EVENT, 0);
+    if (asking[0] == 'k') {
+      Type(in, std::string(asking + 1, n - 1));
+    } else {
+      GenerateConsoleCtrlEvent(asking[0] == 'b' ? CTRL_BREAK_EVENT : CTRL_C_EVENT, 0);
+    }
   }
   DWORD status = 125;
   GetExitCodeProcess(started.hProcess, &status);

@@ -4,6 +4,7 @@
 // program under test is the Windows one (scripts/test-windows).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "e2e/emulated_terminal.h"
@@ -35,6 +36,19 @@ TEST(WindowsConsole, TheCtrlCEventStopsTheRunAsItStopsEveryConsoleProgramWithNoP
   EXPECT_FALSE(AnyRowHas(s, kFinalPrompt));
   EXPECT_TRUE(s.cursorVisible());
   EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
+  EXPECT_TRUE(t.Exists("pics/001/shot001.bmp"));
+}
+
+TEST(WindowsConsole, CtrlCTypedAtThePromptIsAKeyLikeAnyOther) {
+  SKIP_UNLESS_WINDOWS_PROGRAM();
+  std::printf("typed as Windows gives it: %s\n", WineDifferenceText(WineDifference::kTypedCtrlC));
+  TempFolder t;
+  Batch(t);
+  EmulatedTerminal s(OptionsFor(t.path()));
+  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
+  s.SendKeyRecords("\x03");
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_FALSE(AnyRowHas(s, "*Break*"));
   EXPECT_TRUE(t.Exists("pics/001/shot001.bmp"));
 }
 

@@ -23,6 +23,7 @@ enum class WineDifference {
   kClosedTerminal,
   kSignals,
   kCtrlBreakEvent,
+  kTypedCtrlC,
   kSystemMessages,
   kDanglingLinks,
 };
@@ -42,8 +43,13 @@ inline constexpr WineNote kWineDifferences[] = {
      "a closed terminal is SIGHUP to Wine, which ends it: the console's close event never "
      "reaches the program"},
     {WineDifference::kCtrlBreakEvent,
-     "Wine cannot send the console's Ctrl+Break event (GenerateConsoleCtrlEvent refuses it): "
-     "the break by that event is not tested there; Ctrl+\\ typed, the same break, is"},
+     "Wine cannot send the console's Ctrl+Break event (GenerateConsoleCtrlEvent fails with "
+     "error 6, ERROR_INVALID_HANDLE): the break by that event is not tested there; Ctrl+\\ "
+     "typed, the same break, is"},
+    {WineDifference::kTypedCtrlC,
+     "Wine's console on a terminal drops a typed 0x03: a Ctrl+C key is written into the "
+     "console's input buffer as a key record instead (EmulatedTerminal::SendKeyRecords), as "
+     "Windows gives it"},
     {WineDifference::kSystemMessages,
      "Wine's texts of the Windows errors are its own (\"File not found\" for Windows' \"The "
      "system cannot find the file specified.\"): only the line up to the text is checked"},
