@@ -53,7 +53,7 @@ std::string Svg(const EmulatedTerminal& s) {
       << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>\n"
       << "<g font-family=\"DejaVu Sans Mono,Consolas,monospace\" font-size=\"15\" "
-         "xml:space=\"preserve\">\n";
+         "style=\"white-space:pre\">\n";
   for (int row = 1; row <= kRows; ++row) {
     int y = kMargin + (row - 1) * kCellHeight;
     // Backgrounds, one rectangle per run of a colour other than black.
@@ -74,7 +74,10 @@ std::string Svg(const EmulatedTerminal& s) {
       while (end <= kColumns && s.Foreground(row, end) == fg)
         AppendEscaped(text, s.CharAt(row, end++));
       if (text.find_first_not_of(' ') != std::string::npos) {
-        svg << "<text x=\"" << kMargin + (c - 1) * kCellWidth << "\" y=\"" << y + 14
+        // Each run keeps its spaces where every renderer looks: xml:space on the text itself
+        // (SVG renderers) and white-space:pre on the group (the CSS that browsers read).
+        svg << "<text xml:space=\"preserve\" x=\"" << kMargin + (c - 1) * kCellWidth << "\" y=\""
+            << y + 14
             << "\" textLength=\"" << (end - c) * kCellWidth << "\" fill=\"" << Colour(fg, 7)
             << "\">" << text << "</text>\n";
       }
