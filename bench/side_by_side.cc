@@ -17,9 +17,9 @@
 // runs: given drospikr under two names as the first two programs, cb/bare is what the record
 // costs.
 #include <fcntl.h>
-#include <sched.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -148,8 +148,7 @@ void HoldRun() {
 }
 
 // Runs `command` in `dir` with no terminal: standard input and output on /dev/null.
-Result RunDetached(const std::vector<std::string>& command, const std::string& dir,
-                   bool recorded) {
+Result RunDetached(const std::vector<std::string>& command, const std::string& dir, bool recorded) {
   double start = NowMs();
   pid_t pid = fork();
   if (pid == 0) {
@@ -324,7 +323,8 @@ int main(int argc, char** argv) {
         sysconf(_SC_NPROCESSORS_ONLN), runs, DrospikrOption().c_str());
   }
 
-  if (runCpu >= 0) std::printf("Every run held to processor %d, the harness to another.\n\n", runCpu);
+  if (runCpu >= 0)
+    std::printf("Every run held to processor %d, the harness to another.\n\n", runCpu);
   // Each program files one game folder, made afresh for every run at the same path, as a
   // player's is always the same folder: drospikr's record of it is there after the first run.
   TempFolder games;

@@ -169,9 +169,7 @@ std::string UsageText() {
          kScreenName +
          "\n"
          "           it cannot use\n" +
-         kStoppedStatus +
-         "\n" +
-         std::string(kManual);
+         kStoppedStatus + "\n" + std::string(kManual);
 }
 
 std::string VersionText() { return std::string("drospikr ") + DROSPIKR_VERSION + "\n"; }

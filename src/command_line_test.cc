@@ -18,41 +18,41 @@ TEST(ParseCommandLine, OptionsAndAFolderAreTakenAndEverythingElseIsRefusedWithIt
     const char* folder;   // nullptr: none given
     const char* refusal;  // the line, without "drospikr: " and " (see drospikr --help)\n"
   } cases[] = {
-      {{}, kRun, kI, nullptr, ""},
-      {{"-h"}, kHelp, kI, nullptr, ""},
-      {{"--help"}, kHelp, kI, nullptr, ""},
-      {{"-V"}, kVersion, kI, nullptr, ""},
-      {{"--version"}, kVersion, kI, nullptr, ""},
-      {{"--help", "--version"}, kHelp, kI, nullptr, ""},
-      {{"--version", "--help"}, kVersion, kI, nullptr, ""},
-      {{"--help", "extra", "more"}, kHelp, kI, nullptr, ""},
-      {{"-n"}, kRun, kN, nullptr, ""},
-      {{"--dry-run"}, kRun, kN, nullptr, ""},
-      {{"--dry"}, kRun, kN, nullptr, ""},  // a long option by any unambiguous start
-      {{"-b"}, kRun, kB, nullptr, ""},
-      {{"--batch"}, kRun, kB, nullptr, ""},
-      {{"-nn"}, kRun, kN, nullptr, ""},
-      {{"game"}, kRun, kI, "game", ""},
-      {{"-b", "game"}, kRun, kB, "game", ""},
-      {{"game", "-n"}, kRun, kN, "game", ""},
-      {{"--", "-n"}, kRun, kI, "-n", ""},
-      {{"--"}, kRun, kI, nullptr, ""},
-      {{""}, kRun, kI, "", ""},
-      {{"-nb"}, kRefused, kI, nullptr, "--dry-run and --batch cannot be given together"},
-      {{"-n", "--batch"}, kRefused, kI, nullptr, "--dry-run and --batch cannot be given together"},
-      {{"-v"}, kRefused, kI, nullptr, "unknown option '-v'"},
-      {{"-nx"}, kRefused, kI, nullptr, "unknown option '-x'"},
-      {{"--bogus"}, kRefused, kI, nullptr, "unknown option '--bogus'"},
-      {{"-help"}, kHelp, kI, nullptr, ""},  // -h first, as a bundle
-      {{"-ehlp"}, kRefused, kI, nullptr, "unknown option '-e'"},
-      {{"--bogus=1"}, kRefused, kI, nullptr, "unknown option '--bogus'"},
-      {{"--batch=yes"}, kRefused, kI, nullptr, "the option '--batch' takes no value"},
-      {{"-x", "--help"}, kRefused, kI, nullptr, "unknown option '-x'"},
-      {{"a", "b"}, kRefused, kI, nullptr, "one folder at most ('b' is a second one)"},
+    {{}, kRun, kI, nullptr, ""},
+    {{"-h"}, kHelp, kI, nullptr, ""},
+    {{"--help"}, kHelp, kI, nullptr, ""},
+    {{"-V"}, kVersion, kI, nullptr, ""},
+    {{"--version"}, kVersion, kI, nullptr, ""},
+    {{"--help", "--version"}, kHelp, kI, nullptr, ""},
+    {{"--version", "--help"}, kVersion, kI, nullptr, ""},
+    {{"--help", "extra", "more"}, kHelp, kI, nullptr, ""},
+    {{"-n"}, kRun, kN, nullptr, ""},
+    {{"--dry-run"}, kRun, kN, nullptr, ""},
+    {{"--dry"}, kRun, kN, nullptr, ""},  // a long option by any unambiguous start
+    {{"-b"}, kRun, kB, nullptr, ""},
+    {{"--batch"}, kRun, kB, nullptr, ""},
+    {{"-nn"}, kRun, kN, nullptr, ""},
+    {{"game"}, kRun, kI, "game", ""},
+    {{"-b", "game"}, kRun, kB, "game", ""},
+    {{"game", "-n"}, kRun, kN, "game", ""},
+    {{"--", "-n"}, kRun, kI, "-n", ""},
+    {{"--"}, kRun, kI, nullptr, ""},
+    {{""}, kRun, kI, "", ""},
+    {{"-nb"}, kRefused, kI, nullptr, "--dry-run and --batch cannot be given together"},
+    {{"-n", "--batch"}, kRefused, kI, nullptr, "--dry-run and --batch cannot be given together"},
+    {{"-v"}, kRefused, kI, nullptr, "unknown option '-v'"},
+    {{"-nx"}, kRefused, kI, nullptr, "unknown option '-x'"},
+    {{"--bogus"}, kRefused, kI, nullptr, "unknown option '--bogus'"},
+    {{"-help"}, kHelp, kI, nullptr, ""},  // -h first, as a bundle
+    {{"-ehlp"}, kRefused, kI, nullptr, "unknown option '-e'"},
+    {{"--bogus=1"}, kRefused, kI, nullptr, "unknown option '--bogus'"},
+    {{"--batch=yes"}, kRefused, kI, nullptr, "the option '--batch' takes no value"},
+    {{"-x", "--help"}, kRefused, kI, nullptr, "unknown option '-x'"},
+    {{"a", "b"}, kRefused, kI, nullptr, "one folder at most ('b' is a second one)"},
 #if defined(_WIN32)
-      {{"/?"}, kHelp, kI, nullptr, ""},  // the help, as every Windows program answers it
+    {{"/?"}, kHelp, kI, nullptr, ""},  // the help, as every Windows program answers it
 #else
-      {{"/?"}, kRun, kI, "/?", ""},  // a folder, as any other name
+    {{"/?"}, kRun, kI, "/?", ""},  // a folder, as any other name
 #endif
   };
   for (const Case& c : cases) {

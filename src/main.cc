@@ -20,8 +20,8 @@
 #include "run_record.h"
 #include "services/console/console.h"
 #include "services/files/files.h"
-#include "services/quoting.h"
 #include "services/host_terms.h"
+#include "services/quoting.h"
 #include "services/text_out.h"
 #include "unattended.h"
 #include "undo.h"
@@ -114,18 +114,15 @@ int main(int argc, char** argv) {
     end.gone = !failure.empty();
     record.End(status, EndLine(end, false));
     if (!record.failure().empty()) {
-      SayTo(stderr, "drospikr: no record of this run was kept: %s\n",
-                   record.failure().c_str());
+      SayTo(stderr, "drospikr: no record of this run was kept: %s\n", record.failure().c_str());
     }
     // A run from a script that ran out of input is not to be taken for one that did its work.
     if (run.inputEnded) {
-      SayTo(stderr, "drospikr: standard input ended at a key check; %d files moved\n",
-                   moved);
+      SayTo(stderr, "drospikr: standard input ended at a key check; %d files moved\n", moved);
     }
     // Nor is one whose terminal went away.
     if (!failure.empty()) {
-      SayTo(stderr, "drospikr: the terminal failed: %s; %d files moved\n", failure.c_str(),
-                   moved);
+      SayTo(stderr, "drospikr: the terminal failed: %s; %d files moved\n", failure.c_str(), moved);
     }
     return status;
   } catch (const std::exception& e) {

@@ -1,4 +1,6 @@
 #include <windows.h>
+
+// After windows.h, whose types it uses.
 #include <shellapi.h>
 
 #include "program_arguments.h"

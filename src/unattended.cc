@@ -15,8 +15,8 @@
 #include "services/error_codes.h"
 #include "services/files/name_index.h"
 #include "services/files/planned_files.h"
-#include "services/quoting.h"
 #include "services/host_terms.h"
+#include "services/quoting.h"
 #include "services/text_out.h"
 
 namespace drospikr {
@@ -188,8 +188,7 @@ int RunUnattended(Files& files, const std::string& folder, RunMode mode, std::FI
     std::string said =
         planned ? "nothing was moved"
                 : std::to_string(end.moved) + (end.moved == 1 ? " file moved" : " files moved");
-    SayTo(err, "drospikr: standard output failed: %s; %s\n", output.error().c_str(),
-                 said.c_str());
+    SayTo(err, "drospikr: standard output failed: %s; %s\n", output.error().c_str(), said.c_str());
     return end.signal ? status : 1;
   }
   if (errorEnd) SayTo(err, "drospikr: %s\n", line.c_str());

@@ -9,8 +9,8 @@
 #include "services/console/signal_catcher.h"
 #include "services/error_codes.h"
 #include "services/files/planned_files.h"
-#include "services/quoting.h"
 #include "services/host_terms.h"
+#include "services/quoting.h"
 #include "services/text_out.h"
 #include "unattended.h"
 
@@ -68,7 +68,7 @@ int RunUndo(Files& files, const std::string& folder, bool planned, std::FILE* ou
   Target target = FindTarget(runs);
   if (!target.run) {
     SayTo(err, "drospikr: nothing to undo: no run in the record of %s moved a file\n",
-                 ShownName(folder).c_str());
+          ShownName(folder).c_str());
     return 1;
   }
   Requests requests;
@@ -141,8 +141,8 @@ int RunUndo(Files& files, const std::string& folder, bool planned, std::FILE* ou
   lines.WriteLine(line);
   signals.IgnoreToTheEnd();
   if (lines.failed()) {
-    SayTo(err, "drospikr: standard output failed: %s; %d files moved back\n",
-          lines.error().c_str(), back);
+    SayTo(err, "drospikr: standard output failed: %s; %d files moved back\n", lines.error().c_str(),
+          back);
     return signal ? status : 1;
   }
   if (!record.failure().empty()) {

@@ -11,14 +11,14 @@ TEST(HostTerms, AStopIsToldAndEndsAsTheHostsOwnProgramsEnd) {
     const char* told;
   } cases[] = {
 #if defined(_WIN32)
-      {kInterruptSignal, "Ctrl+C"},
-      {kBreakSignal, "Ctrl+Break"},
-      {kHangUpSignal, "the console closing"},
-      {15, "signal 15"},
+    {kInterruptSignal, "Ctrl+C"},
+    {kBreakSignal, "Ctrl+Break"},
+    {kHangUpSignal, "the console closing"},
+    {15, "signal 15"},
 #else
-      {kInterruptSignal, "signal 2"},
-      {kHangUpSignal, "signal 1"},
-      {15, "signal 15"},
+    {kInterruptSignal, "signal 2"},
+    {kHangUpSignal, "signal 1"},
+    {15, "signal 15"},
 #endif
   };
   for (const Case& c : cases) {

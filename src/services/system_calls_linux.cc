@@ -94,8 +94,7 @@ void EachName(const char* buffer, size_t bytes, void (*each)(std::string_view na
 }
 
 int ReadFolder(int dirFd, char* buffer, size_t bufferBytes, size_t stopAfterBytes,
-               void (*each)(std::string_view name, void* context), void* context,
-               size_t* whole) {
+               void (*each)(std::string_view name, void* context), void* context, size_t* whole) {
   if (whole) *whole = 0;
   size_t first = 0;
   for (int reads = 1;; ++reads) {

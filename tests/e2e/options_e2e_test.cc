@@ -326,7 +326,8 @@ TEST(FolderOperand, AFolderOfAnyNameIsFiledGivenOrAsTheCurrentOneAndNamedAsItIs)
   // German, Japanese and emoji names, one deeper than Windows' old 260-character limit, a
   // relative way round, and on Windows the extended-length form of a full path.
   std::string deep;
-  for (int i = 0; deep.size() < 280; ++i) deep += (i ? "/" : "") + std::string("folder") + std::to_string(i);
+  for (int i = 0; deep.size() < 280; ++i)
+    deep += (i ? "/" : "") + std::string("folder") + std::to_string(i);
   struct Case {
     std::string what, folder, operand;  // the folder below the test's, as given
   };
@@ -351,11 +352,12 @@ TEST(FolderOperand, AFolderOfAnyNameIsFiledGivenOrAsTheCurrentOneAndNamedAsItIs)
     for (const std::string& operand : operands) {
       DetachedRun plan = RunDetached(t.path(), {"-n", operand});
       EXPECT_EQ(plan.status, 0) << c.what << ": " << plan.err;
-      EXPECT_EQ(plan.out, NativeLines(TestingWindowsProgram()
-                                          ? "mkdir pics\\001\nshot001.bmp -> pics\\001\\shot001.bmp\n"
-                                            "1 file would be moved; shot002.bmp is missing\n"
-                                          : "mkdir pics/001\nshot001.bmp -> pics/001/shot001.bmp\n"
-                                            "1 file would be moved; shot002.bmp is missing\n"))
+      EXPECT_EQ(plan.out,
+                NativeLines(TestingWindowsProgram()
+                                ? "mkdir pics\\001\nshot001.bmp -> pics\\001\\shot001.bmp\n"
+                                  "1 file would be moved; shot002.bmp is missing\n"
+                                : "mkdir pics/001\nshot001.bmp -> pics/001/shot001.bmp\n"
+                                  "1 file would be moved; shot002.bmp is missing\n"))
           << c.what << " " << operand;
     }
     DetachedRun batch = RunDetached(t.path(), {"-b", operands.back()});

@@ -77,9 +77,8 @@ std::string Svg(const EmulatedTerminal& s) {
         // Each run keeps its spaces where every renderer looks: xml:space on the text itself
         // (SVG renderers) and white-space:pre on the group (the CSS that browsers read).
         svg << "<text xml:space=\"preserve\" x=\"" << kMargin + (c - 1) * kCellWidth << "\" y=\""
-            << y + 14
-            << "\" textLength=\"" << (end - c) * kCellWidth << "\" fill=\"" << Colour(fg, 7)
-            << "\">" << text << "</text>\n";
+            << y + 14 << "\" textLength=\"" << (end - c) * kCellWidth << "\" fill=\""
+            << Colour(fg, 7) << "\">" << text << "</text>\n";
       }
       c = end;
     }

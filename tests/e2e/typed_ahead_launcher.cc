@@ -13,9 +13,9 @@
 // from the Unix side (starting with /) are taken on Wine's drive Z:. A program that cannot be
 // started is tried once more; then the launcher writes why on the console and ends with 125,
 // which no run of the program gives.
-#include <cstdio>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -102,8 +102,9 @@ int wmain(int argc, wchar_t** argv) {
     int n = std::snprintf(why, sizeof why,
                           "drospikr_typed_ahead: the program did not start (error %lu)\r\n",
                           static_cast<unsigned long>(error));
-    HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE out =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     DWORD written = 0;
     if (out != INVALID_HANDLE_VALUE) WriteFile(out, why, static_cast<DWORD>(n), &written, nullptr);
     return 125;

@@ -8,8 +8,8 @@
 #include "services/console/console_windows_device.h"
 #include "services/console/key_routing.h"
 #include "services/console/windows_keys.h"
-#include "services/raised.h"
 #include "services/host_terms.h"
+#include "services/raised.h"
 #include "services/windows_text.h"
 
 namespace drospikr {

@@ -637,7 +637,8 @@ TEST(Files, OnlyTheTwoProbesAfterAMoveGoByTheNamesItsLookRead) {
         << c.moves << " " << c.between;
     EXPECT_TRUE(files->CloseAll().ok());
     // One answer from the names at most: the probe after it reads the folder.
-    EXPECT_TRUE(files->OpenForInput("pics\\001\\shot012.bmp", 2).ok()) << c.moves << " " << c.between;
+    EXPECT_TRUE(files->OpenForInput("pics\\001\\shot012.bmp", 2).ok())
+        << c.moves << " " << c.between;
     EXPECT_TRUE(files->CloseAll().ok());
     // And the move of the screenshot refuses the name that another spelling holds.
     EXPECT_EQ(files->RenameFile("shot012.bmp", "pics\\001\\shot012.bmp").code(), 58);

@@ -21,7 +21,8 @@ std::wstring SplitRoot(std::wstring_view full, std::wstring_view& rest) {
   if (share > 0) {
     // \\server\share: the share is part of the root.
     size_t server = full.find_first_of(L"\\/", share);
-    size_t end = server == std::wstring_view::npos ? server : full.find_first_of(L"\\/", server + 1);
+    size_t end =
+        server == std::wstring_view::npos ? server : full.find_first_of(L"\\/", server + 1);
     if (end == std::wstring_view::npos) end = full.size();
     return L"\\\\?\\UNC\\" + take(end).substr(share);
   }

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "services/error_codes.h"
-#include "services/raised.h"
 #include "services/host_terms.h"
+#include "services/raised.h"
 
 namespace drospikr {
 

@@ -1,4 +1,3 @@
-#include "services/host_terms.h"
 #include "services/trap/trap.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "services/error_codes.h"
+#include "services/host_terms.h"
 #include "services/raised.h"
 
 namespace drospikr {
