@@ -257,11 +257,10 @@ int UnixFiles::BaseOf(const std::vector<std::string>& components, std::vector<st
 }
 
 Status UnixFiles::FolderOf(int base, const std::vector<std::string>& parts, Location& out,
-                           bool also, bool trust) {
+                           FolderCache::Resolving how) {
   out.entry = parts.empty() ? "." : parts.back();
   std::span<const std::string> folder(parts.data(), parts.empty() ? 0 : parts.size() - 1);
-  return also ? folders_.ResolveAsLastRead(base, folder, out.folder, trust)
-              : folders_.Resolve(base, folder, out.folder);
+  return folders_.Resolve(base, folder, out.folder, how);
 }
 
 Status UnixFiles::Check(const Named& name) const {
@@ -493,7 +492,9 @@ Status UnixFiles::Stand(std::string_view folder, FolderStanding& standing) {
   int base = IsAbsolute(folder) ? RootBase() : startBase_;
   // As written first, one call; only a miss resolves the folder without regard to case.
   FolderRef at;
-  if (Status s = folders_.ResolveAsLastRead(base, parts, at, /*trust=*/true); !s.ok()) return s;
+  if (Status s = folders_.Resolve(base, parts, at, FolderCache::Resolving::kAsWritten); !s.ok()) {
+    return s;
+  }
   const char* path = at.prefix().empty() ? "." : at.prefix().c_str();
   if (sys::MountOf(at.baseFd(), path, standing.mount) != 0) {
     if (errno != ENOENT) return Raise(CodeForErrno(FileOp::kFolder, errno));
@@ -546,13 +547,12 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
   // The folders are taken as written, and the rename itself finds out whether they are there:
   // only a failure resolves them the long way before the move is tried again.
   Location to, from;
-  auto locate = [&](bool trust) {
-    if (Status s = FolderOf(to_name.base, to_name.parts, to, /*also=*/true, trust); !s.ok()) {
-      return s;
-    }
-    return FolderOf(from_name.base, from_name.parts, from, /*also=*/true, trust);
+  using Resolving = FolderCache::Resolving;
+  auto locate = [&](Resolving how) {
+    if (Status s = FolderOf(to_name.base, to_name.parts, to, how); !s.ok()) return s;
+    return FolderOf(from_name.base, from_name.parts, from, how);
   };
-  if (Status s = locate(/*trust=*/true); !s.ok()) return s;
+  if (Status s = locate(Resolving::kAsWritten); !s.ok()) return s;
 
   // The moved file keeps the spelling it has when the new name differs from it only in case.
   std::string source = from.entry;
@@ -571,7 +571,7 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
       }
       error = errno;
       if (!to.folder.checked() || !from.folder.checked()) {
-        if (Status s = locate(/*trust=*/false); !s.ok()) return s;
+        if (Status s = locate(Resolving::kAsLastRead); !s.ok()) return s;
         source = from.entry;
         attempt = -1;
         continue;

@@ -111,11 +111,10 @@ class UnixFiles final : public Files {
   int BaseOf(const std::vector<std::string>& components, std::vector<std::string>& parts);
   int RootBase();
   int BaseFd(int base) const;
-  // Resolves the folder of the name `parts` below `base` without regard to case; the name's
-  // last component is taken as written. `also`: a second name of the same operation, whose
-  // folder is taken as written on `trust` (see FolderResolver::ResolveAsLastRead).
-  Status FolderOf(int base, const std::vector<std::string>& parts, Location& out, bool also = false,
-                  bool trust = false);
+  // Resolves the folder of the name `parts` below `base` without regard to case, as `how` says
+  // (FolderResolver::Resolving); the name's last component is taken as written.
+  Status FolderOf(int base, const std::vector<std::string>& parts, Location& out,
+                  FolderCache::Resolving how = FolderCache::Resolving::kFresh);
   Status Check(const Named& name) const;
   // OpenForInput's look-up: without `spelled`, keeping the file under `fileNumber`; with it,
   // closing the file again (`fileNumber` 0) and forming there the name as spelled on disk.

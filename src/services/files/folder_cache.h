@@ -43,12 +43,10 @@ class FolderCache {
   void BeginOperation(uint64_t number) { resolver_.BeginOperation(number); }
 
   // See FolderResolver.
-  Status Resolve(int base, std::span<const std::string> path, FolderRef& out) {
-    return resolver_.Resolve(base, path, out);
-  }
-  Status ResolveAsLastRead(int base, std::span<const std::string> path, FolderRef& out,
-                           bool trust = false) {
-    return resolver_.ResolveAsLastRead(base, path, out, trust);
+  using Resolving = FolderResolver::Resolving;
+  Status Resolve(int base, std::span<const std::string> path, FolderRef& out,
+                 Resolving how = Resolving::kFresh) {
+    return resolver_.Resolve(base, path, out, how);
   }
   std::optional<std::string> Spelling(FolderRef& folder, std::string_view name, int& code) {
     return resolver_.Spelling(folder, name, code);

@@ -99,7 +99,7 @@ TEST(FolderCache, TheLookAfterAMoveReadsTheFolderThePathLeadsTo) {
     t.File("pics/001/SHOT001.BMP");  // someone else's, while the move was under way
     t.File("pics/001/shot001.bmp");  // as the program's rename would
     FolderRef folder;
-    ASSERT_TRUE(cache.ResolveAsLastRead(base, kPics001, folder, /*trust=*/true).ok());
+    ASSERT_TRUE(cache.Resolve(base, kPics001, folder, FolderCache::Resolving::kAsWritten).ok());
     int code = 0;
     EXPECT_TRUE(cache.TakenBeside(folder, "shot001.bmp", code)) << replaced;
     EXPECT_EQ(code, 0);
@@ -118,7 +118,7 @@ TEST(FolderCache, WithoutWatchesAKeptFolderFollowsTheProgramsOwnChanges) {
     ASSERT_EQ(Ask(cache, base, name), std::nullopt);
     t.File("pics/001/" + name);  // as the program's rename would
     FolderRef folder;
-    ASSERT_TRUE(cache.ResolveAsLastRead(base, kPics001, folder).ok());
+    ASSERT_TRUE(cache.Resolve(base, kPics001, folder, FolderCache::Resolving::kAsLastRead).ok());
     cache.NamePlaced(folder, name);
     int code = 0;
     ASSERT_FALSE(cache.TakenBeside(folder, name, code));
@@ -144,7 +144,8 @@ TEST(FolderCache, AfterAnArrivalAnotherSpellingBesideItIsSeen) {
         if (last) t.File("pics/001/SHOT" + std::to_string(i) + ".BMP");  // someone was first
         t.File("pics/001/" + name);
         FolderRef folder;
-        ASSERT_TRUE(cache.ResolveAsLastRead(base, kPics001, folder).ok());
+        ASSERT_TRUE(
+            cache.Resolve(base, kPics001, folder, FolderCache::Resolving::kAsLastRead).ok());
         cache.NamePlaced(folder, name);
         int code = 0;
         taken = cache.TakenBeside(folder, name, code);

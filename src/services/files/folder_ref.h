@@ -33,8 +33,7 @@ class FolderRef {
   const std::string& prefix() const { return prefix_; }
   // `prefix() + name`, in a buffer of the ref's own.
   const char* PathOf(std::string_view name);
-  // False for a path taken as written on trust (ResolveAsLastRead with `trust`): nothing
-  // looked it up.
+  // False for a path resolved kAsWritten: nothing looked it up.
   bool checked() const { return checked_; }
 
  private:

@@ -41,14 +41,18 @@ bool IsFolderAt(int base, const char* path, int& error) {
 FolderResolver::FolderResolver(FolderWatches& watches)
     : watches_(watches), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
 
-Status FolderResolver::Resolve(int base, std::span<const std::string> path, FolderRef& out) {
-  watches_.Refresh();
-  return Find(base, path, out, Lookup::kOpened);
-}
-
-Status FolderResolver::ResolveAsLastRead(int base, std::span<const std::string> path,
-                                         FolderRef& out, bool trust) {
-  return Find(base, path, out, trust ? Lookup::kTrusted : Lookup::kChecked);
+Status FolderResolver::Resolve(int base, std::span<const std::string> path, FolderRef& out,
+                               Resolving how) {
+  switch (how) {
+    case Resolving::kFresh:
+      watches_.Refresh();
+      return Find(base, path, out, Lookup::kOpened);
+    case Resolving::kAsLastRead:
+      return Find(base, path, out, Lookup::kChecked);
+    case Resolving::kAsWritten:
+      break;
+  }
+  return Find(base, path, out, Lookup::kTrusted);
 }
 
 Status FolderResolver::Find(int base, std::span<const std::string> path, FolderRef& out,

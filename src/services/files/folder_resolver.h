@@ -34,17 +34,24 @@ class FolderResolver {
   void BeginOperation(uint64_t number) { operation_ = number; }
   uint64_t operation() const { return operation_; }
 
-  // Brings the kept folders up to date with the changes reported so far, then resolves `path`
-  // (components as written) below `base`; an empty path is the base itself. 76: a component is
-  // missing in every spelling, is not a folder, or loops; 75: access refused; 67, 7 and others
-  // as the errno table says.
-  Status Resolve(int base, std::span<const std::string> path, FolderRef& out);
-  // Resolves as of the reports last read, reading none: for an operation whose check comes
-  // after it (a rename). With `trust`, a path that is not kept is taken as written without a
-  // call (unchecked): the operation itself then finds out, and on a failure resolves again
-  // without trust before it says anything.
-  Status ResolveAsLastRead(int base, std::span<const std::string> path, FolderRef& out,
-                           bool trust = false);
+  // How a folder is resolved.
+  enum class Resolving {
+    // The kept folders brought up to date with the changes reported so far first, and the
+    // folder opened for the scan that may follow.
+    kFresh,
+    // As of the reports last read, reading none: for an operation whose check comes after it
+    // (a rename).
+    kAsLastRead,
+    // As kAsLastRead, and a path that is not kept taken as written, with no call (unchecked):
+    // the operation itself then finds out, and on a failure resolves again kAsLastRead before
+    // it says anything.
+    kAsWritten,
+  };
+  // Resolves `path` (components as written) below `base`; an empty path is the base itself.
+  // 76: a component is missing in every spelling, is not a folder, or loops; 75: access
+  // refused; 67, 7 and others as the errno table says.
+  Status Resolve(int base, std::span<const std::string> path, FolderRef& out,
+                 Resolving how = Resolving::kFresh);
   // The spelling under which `name` is in `folder`: the name as written when it is there so,
   // else the first in byte order of its case variants; nothing when there is none, or when the
   // folder cannot be listed. `code` is set when the folder could not be looked at for a reason
