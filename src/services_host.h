@@ -23,7 +23,7 @@ class ServicesHost : public TrapHost {
   ~ServicesHost() override { console_.WhenWaitingForTheUser(nullptr); }
 
   const PendingWord& Pending() const override { return console_.requests(); }
-  Request DrawOrStopThenTakeRequest() override { return console_.DrawOrStopThenTakeRequest(); }
+  Request TakeRequest() override { return console_.TakeRequest(); }
   void WriteText(std::string_view text) override { console_.WriteText(text); }
   bool StreamsAreConsole() override { return console_.StreamsAreConsole(); }
   void DiscardKeys() override { console_.DiscardKeys(); }

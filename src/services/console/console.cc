@@ -136,7 +136,7 @@ void Console::AnswerSignals() {
   if (requests_.TakeResize()) Redraw();
 }
 
-Request Console::DrawOrStopThenTakeRequest() {
+Request Console::TakeRequest() {
   if (requests_.TakeTick()) {
     device_->TakeKeys();
     Present();

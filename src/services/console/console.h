@@ -6,9 +6,9 @@
 // The filing logic places every text with Locate and writes it with PrintText or PrintNumber;
 // operations given an argument out of range raise code 5 and change nothing. The screen model
 // is the truth; the terminal is brought up to date from it in one write before every wait, at
-// every end, and at each tick of a 10 ms clock while the program runs. The terminal itself is
-// a TerminalSession; OpenConsole takes it over and CloseConsole gives everything back and may
-// run twice.
+// every end, and at each tick of a 10 ms clock while the program runs. The console knows its
+// display only as a ConsoleDevice (console_device.h): OpenConsole takes it over, and
+// CloseConsole gives everything back and may run twice.
 //
 // Until the program first clears the screen the terminal keeps what it shows, and plain
 // console text goes where the terminal's cursor stands, among the shell's lines; the cursor
@@ -92,7 +92,7 @@ class Console {
   // Keeps the terminal up to date (it may draw), answers resizes and job control (it may stop
   // the process until it is continued), waits out a pause, and then reports a break (taking
   // it) or a terminal that went away.
-  Request DrawOrStopThenTakeRequest();
+  Request TakeRequest();
   // Plain console text at the cursor, in the colours the cells already have.
   void WriteText(std::string_view text);
   bool StreamsAreConsole() const { return stdinIsConsole_ && stdoutIsConsole_; }
@@ -125,8 +125,8 @@ class Console {
   void StopHere();
   // Answers the resizes and job control that arrived.
   void AnswerSignals();
-  // What DrawOrStopThenTakeRequest does once the screen is up to date: a pause waited out,
-  // then the request taken.
+  // What TakeRequest does once the screen is up to date: a pause waited out, then the
+  // request taken.
   Request WaitOutPauseThenTakeRequest();
   // A wait for the user begins.
   void UserWaitBegins() {

@@ -125,13 +125,13 @@ TEST(Console, TextBeforeTheFirstClearGoesWhereTheCursorIsAndTheClearTakesTheDisp
   Opened o;
   o.console.WriteText("earlier");
   o.console.requests().RecordTick();
-  EXPECT_EQ(o.console.DrawOrStopThenTakeRequest(), Request{});
+  EXPECT_EQ(o.console.TakeRequest(), Request{});
   EXPECT_TRUE(o.console.ClearScreen().ok());
   o.console.WriteText("later");  // the screen's own now: not for the display's cursor
   o.console.requests().RecordTick();
-  EXPECT_EQ(o.console.DrawOrStopThenTakeRequest(), Request{});
+  EXPECT_EQ(o.console.TakeRequest(), Request{});
   o.console.requests().RecordTick();
-  EXPECT_EQ(o.console.DrawOrStopThenTakeRequest(), Request{});
+  EXPECT_EQ(o.console.TakeRequest(), Request{});
   EXPECT_EQ(o.device.log, (std::vector<std::string>{"draw 'earlier'", "draw taking over", "draw"}));
 }
 
@@ -162,7 +162,7 @@ TEST(Console, APauseHoldsTheNextStatementUntilAKeyWhichItUsesUp) {
   o.console.WhenWaitingForTheUser([&hooks] { ++hooks; });
   o.device.Type(kPause);
   o.device.script = {kPause, Text("x")};  // a second pause key does nothing
-  EXPECT_EQ(o.console.DrawOrStopThenTakeRequest(), Request{});
+  EXPECT_EQ(o.console.TakeRequest(), Request{});
   EXPECT_FALSE(o.console.requests().paused());
   EXPECT_EQ(o.device.log, (std::vector<std::string>{"draw", "wait", "draw", "wait", "draw"}));
   EXPECT_EQ(hooks, 1);
@@ -184,9 +184,9 @@ TEST(Console, AFailedDrawEndsTheRunNothingMoreIsDrawnAndTheEndSaysWhy) {
     if (c.signal) o.console.requests().RecordSignal(c.signal);
     EXPECT_TRUE(o.console.ClearScreen().ok());
     o.console.requests().RecordTick();
-    EXPECT_EQ(o.console.DrawOrStopThenTakeRequest(), c.request) << c.signal;
+    EXPECT_EQ(o.console.TakeRequest(), c.request) << c.signal;
     o.console.requests().RecordTick();
-    (void)o.console.DrawOrStopThenTakeRequest();
+    (void)o.console.TakeRequest();
     EXPECT_EQ(o.console.TerminalFailure(), c.failure) << c.signal;
     o.console.CloseConsole();
     o.console.CloseConsole();  // twice: nothing more
@@ -205,7 +205,7 @@ TEST(Console, ADisplayThatFailsTheWriteGivingItBackIsGoneAsForAnyOtherWrite) {
     if (signal) o.console.requests().RecordSignal(signal);
     EXPECT_TRUE(o.console.ClearScreen().ok());
     o.console.requests().RecordTick();
-    (void)o.console.DrawOrStopThenTakeRequest();
+    (void)o.console.TakeRequest();
     EXPECT_EQ(o.console.TerminalFailure(), "");
     o.console.CloseConsole();
     // A hang-up's signal came with it: the signal is the end, not the failure.
@@ -217,10 +217,10 @@ TEST(Console, AStopLeavesTheScreenAndAContinueDrawsItAgain) {
   Opened o;
   EXPECT_TRUE(o.console.ClearScreen().ok());
   o.console.requests().RecordStop();
-  EXPECT_EQ(o.console.DrawOrStopThenTakeRequest(), Request{});
+  EXPECT_EQ(o.console.TakeRequest(), Request{});
   o.console.requests().RecordContinue();  // stopped and continued by someone else
   o.console.requests().RecordResize();
-  EXPECT_EQ(o.console.DrawOrStopThenTakeRequest(), Request{});
+  EXPECT_EQ(o.console.TakeRequest(), Request{});
   EXPECT_EQ(o.device.log,
             (std::vector<std::string>{"draw taking over", "leave", "stop", "draw", "draw again",
                                       "reenter", "draw", "draw again", "draw", "draw again"}));

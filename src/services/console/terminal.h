@@ -1,4 +1,4 @@
-// The terminal's own services: raw mode, complete writes and its size.
+// The calls on a terminal's descriptor that every part shares: raw mode, whole writes, size.
 //
 // RawMode saves the settings before it changes anything and puts them back when left, once,
 // however the program ends. Nothing here knows about keys, the screen or the program.

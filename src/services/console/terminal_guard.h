@@ -1,4 +1,4 @@
-// The terminal taken over for one run, and given back: set-up and restore as one pair.
+// The order of taking a terminal over and giving it back: one object, whose destructor undoes.
 //
 // Start takes the steps in this order: the signal handlers first (the terminal's scope of the
 // one SignalCatcher), so that no signal can come between the steps and leave the terminal

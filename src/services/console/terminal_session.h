@@ -1,4 +1,4 @@
-// The terminal of one run: found, asked where its cursor is, taken over and given back.
+// Which terminal a run uses, where its cursor stands, and its screen's output that never blocks.
 //
 // Finding: the terminal is standard output when that is one, else /dev/tty; the keyboard is
 // standard input when that is a terminal, else the same /dev/tty; either may be missing.

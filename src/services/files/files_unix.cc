@@ -613,15 +613,15 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
     source = *spelling;
   }
   folders_.NameRemoved(from.folder, source);
-  folders_.NameMovedIn(to.folder, target);
+  folders_.FileMovedIn(to.folder, target);
   // Only a look after the move can see a spelling of the name that someone else made while
   // it was under way: then the folder held the name first, and the file goes back.
   int code = 0;
-  if (folders_.TakenBeside(to.folder, target, code) || code) {
+  if (folders_.HeldInAnotherSpelling(to.folder, target, code) || code) {
     if (RenameNoReplace(to.folder.baseFd(), to.folder.PathOf(target), from.folder.baseFd(),
                         from.folder.PathOf(source)) == 0) {
       folders_.NameRemoved(to.folder, target);
-      folders_.NamePlaced(from.folder, source);
+      folders_.NameAdded(from.folder, source);
     }
     return Raise(code ? code : kFileAlreadyExists);
   }
@@ -646,7 +646,7 @@ Status UnixFiles::MakeDirectory(std::string_view name) {
       0) {
     return Raise(CodeForErrno(FileOp::kMakeDirectory, errno));
   }
-  folders_.NamePlaced(at.folder, at.entry);
+  folders_.NameAdded(at.folder, at.entry);
   if (telling()) Tell({FileAction::kMakeFolder, "", OnDisk(base, at.folder, at.entry)});
   return Status();
 }

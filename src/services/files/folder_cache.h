@@ -81,11 +81,11 @@ class FolderCache {
   bool KnownMissing(int base, std::span<const std::string> path, std::string_view name) {
     return check_.KnownMissing(base, path, name);
   }
-  bool TakenBeside(FolderRef& folder, std::string_view name, int& code) {
-    return check_.TakenBeside(folder, name, code);
+  bool HeldInAnotherSpelling(FolderRef& folder, std::string_view name, int& code) {
+    return check_.HeldInAnotherSpelling(folder, name, code);
   }
-  void NamePlaced(FolderRef& folder, std::string_view name) { check_.NamePlaced(folder, name); }
-  void NameMovedIn(FolderRef& folder, std::string_view name) { check_.NameMovedIn(folder, name); }
+  void NameAdded(FolderRef& folder, std::string_view name) { check_.NameAdded(folder, name); }
+  void FileMovedIn(FolderRef& folder, std::string_view name) { check_.FileMovedIn(folder, name); }
   void NameRemoved(FolderRef& folder, std::string_view name) { check_.NameRemoved(folder, name); }
 
   // Lets go of every kept folder, and takes every watch away: for the end of the run and a

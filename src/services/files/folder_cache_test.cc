@@ -101,7 +101,7 @@ TEST(FolderCache, TheLookAfterAMoveReadsTheFolderThePathLeadsTo) {
     FolderRef folder;
     ASSERT_TRUE(cache.Resolve(base, kPics001, folder, FolderCache::Resolving::kAsWritten).ok());
     int code = 0;
-    EXPECT_TRUE(cache.TakenBeside(folder, "shot001.bmp", code)) << replaced;
+    EXPECT_TRUE(cache.HeldInAnotherSpelling(folder, "shot001.bmp", code)) << replaced;
     EXPECT_EQ(code, 0);
   }
 }
@@ -119,9 +119,9 @@ TEST(FolderCache, WithoutWatchesAKeptFolderFollowsTheProgramsOwnChanges) {
     t.File("pics/001/" + name);  // as the program's rename would
     FolderRef folder;
     ASSERT_TRUE(cache.Resolve(base, kPics001, folder, FolderCache::Resolving::kAsLastRead).ok());
-    cache.NamePlaced(folder, name);
+    cache.NameAdded(folder, name);
     int code = 0;
-    ASSERT_FALSE(cache.TakenBeside(folder, name, code));
+    ASSERT_FALSE(cache.HeldInAnotherSpelling(folder, name, code));
     ASSERT_EQ(Ask(cache, base, "SHOT" + std::to_string(i) + ".BMP"), name);
   }
   // A few listings for the first arrivals, then none: linear, not a listing for each.
@@ -146,9 +146,9 @@ TEST(FolderCache, AfterAnArrivalAnotherSpellingBesideItIsSeen) {
         FolderRef folder;
         ASSERT_TRUE(
             cache.Resolve(base, kPics001, folder, FolderCache::Resolving::kAsLastRead).ok());
-        cache.NamePlaced(folder, name);
+        cache.NameAdded(folder, name);
         int code = 0;
-        taken = cache.TakenBeside(folder, name, code);
+        taken = cache.HeldInAnotherSpelling(folder, name, code);
         ASSERT_EQ(code, 0);
         if (!last) {
           ASSERT_FALSE(taken) << m.what << " " << i;
@@ -221,7 +221,7 @@ TEST(FolderCache, WhereTheFileSystemMatchesCaseItselfNoFolderIsScanned) {
     EXPECT_EQ(Ask(cache, base, "shot001.bmp"), "shot001.bmp");  // the file system finds it
     EXPECT_EQ(Ask(cache, base, "shot002.bmp"), std::nullopt);
     int code = 0;
-    EXPECT_FALSE(cache.TakenBeside(folder, "shot001.bmp", code));
+    EXPECT_FALSE(cache.HeldInAnotherSpelling(folder, "shot001.bmp", code));
     EXPECT_LE(cache.scans(), 1);  // at most the one look that found the file system out
   }
   EXPECT_EQ(std::system(("fusermount -u " + dir).c_str()), 0);

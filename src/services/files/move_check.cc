@@ -14,14 +14,14 @@ constexpr uint64_t kOperationsAnsweredByTheLook = 2;
 MoveCheck::MoveCheck(FolderWatches& watches, FolderResolver& resolver)
     : watches_(watches), resolver_(resolver) {}
 
-bool MoveCheck::TakenBeside(FolderRef& folder, std::string_view name, int& code) {
+bool MoveCheck::HeldInAnotherSpelling(FolderRef& folder, std::string_view name, int& code) {
   code = 0;
   listed_.operation = 0;
   folder.dir_.reset();  // opened before the move: the look after it goes by the path
   if (!folder.folder_) return false;
   std::shared_ptr<KeptFolder> f = folder.folder_;
   // Where the file system matches the case itself, it refused any other spelling already; a
-  // watched folder still takes in its reports, among them the move's own (see NameMovedIn).
+  // watched folder still takes in its reports, among them the move's own (see FileMovedIn).
   if (!HasLetters(name) || resolver_.MatchesCaseItself(folder)) {
     if (f->kept && f->wd >= 0) watches_.Refresh();
     return false;
@@ -101,17 +101,17 @@ bool MoveCheck::KnownMissing(int base, std::span<const std::string> path, std::s
   return true;
 }
 
-void MoveCheck::NamePlaced(FolderRef& folder, std::string_view name) {
+void MoveCheck::NameAdded(FolderRef& folder, std::string_view name) {
   if (listed_.operation != 0 && listed_.key == folder.key_) listed_.names->Add(name);
   if (folder.folder_ && folder.folder_->kept && folder.folder_->names) {
     folder.folder_->names->Add(name);
   }
 }
 
-void MoveCheck::NameMovedIn(FolderRef& folder, std::string_view name) {
-  // A watched folder's own report brings the name, read by TakenBeside right after.
+void MoveCheck::FileMovedIn(FolderRef& folder, std::string_view name) {
+  // A watched folder's own report brings the name, read by HeldInAnotherSpelling right after.
   if (folder.folder_ && folder.folder_->kept && folder.folder_->wd >= 0) return;
-  NamePlaced(folder, name);
+  NameAdded(folder, name);
 }
 
 void MoveCheck::NameRemoved(FolderRef& folder, std::string_view name) {

@@ -1,5 +1,5 @@
 // The check after a move, and what it lets the next probes know: no check made before a
-// rename can see a case variant that another program adds in the meantime, so TakenBeside
+// rename can see a case variant that another program adds in the meantime, so HeldInAnotherSpelling
 // looks at the destination folder after the move. What it read there (the kernel's reports of
 // a watched folder, or the listing of one that is not kept) counts as all there is for the
 // next file's two probes (KnownMissing). The program's own changes are followed by the kept
@@ -26,7 +26,7 @@ class MoveCheck {
 
   // After `name` was renamed or made in `folder` by this program: true when another spelling
   // of it is there beside it, so that the folder held the name first.
-  bool TakenBeside(FolderRef& folder, std::string_view name, int& code);
+  bool HeldInAnotherSpelling(FolderRef& folder, std::string_view name, int& code);
   // True when the look after the last move, at most two operations ago (in a batch: the next
   // file's probe, then its destination's), read the folder `path` below `base` (the kernel's
   // reports of it kept and watched, or its whole listing), no such answer was given since,
@@ -35,11 +35,13 @@ class MoveCheck {
   // after it sees any other spelling.
   bool KnownMissing(int base, std::span<const std::string> path, std::string_view name);
 
-  // The program's own changes, which kept names follow: a name placed in `folder` (a folder
-  // made, a file moved back), one moved in that TakenBeside looks after next (a watched
-  // folder's own report brings it then), and one removed.
-  void NamePlaced(FolderRef& folder, std::string_view name);
-  void NameMovedIn(FolderRef& folder, std::string_view name);
+  // The program's own changes, which kept names follow.
+  // A name it added to `folder`: a folder made, a file moved back. Taken in at once.
+  void NameAdded(FolderRef& folder, std::string_view name);
+  // A file it moved into `folder`, which HeldInAnotherSpelling looks at next. A watched
+  // folder's own report brings the name then; any other folder takes it in at once.
+  void FileMovedIn(FolderRef& folder, std::string_view name);
+  // A name it removed from `folder`.
   void NameRemoved(FolderRef& folder, std::string_view name);
 
   // Forgets the reports and the listing read: for the end of the run or a wait for the user.
@@ -51,7 +53,7 @@ class MoveCheck {
  private:
   FolderWatches& watches_;
   FolderResolver& resolver_;
-  std::unordered_map<std::string, int> arrivals_;  // TakenBeside's, by path
+  std::unordered_map<std::string, int> arrivals_;  // HeldInAnotherSpelling's, by path
   uint64_t readAt_ = 0;   // the operation whose look after a move took every report; 0: none
   std::string askedKey_;  // KnownMissing's key, kept for its room
   // The listing the look after the last move read of a folder that is not kept, and when.

@@ -100,7 +100,7 @@ Runner::Ending Runner::Flow(const Statement& s) {
 }
 
 Runner::Ending Runner::StatementHook() {
-  Request request = host_.DrawOrStopThenTakeRequest();
+  Request request = host_.TakeRequest();
   switch (request.kind) {
     case Request::kNone:
       return {};

@@ -33,7 +33,7 @@ class TrapHost {
   virtual const PendingWord& Pending() const = 0;
   // The pending request, taken. May bring the screen up to date, stop the process for job
   // control and wait out a pause first.
-  virtual Request DrawOrStopThenTakeRequest() = 0;
+  virtual Request TakeRequest() = 0;
   // Plain console text at the cursor.
   virtual void WriteText(std::string_view text) = 0;
   virtual bool StreamsAreConsole() = 0;

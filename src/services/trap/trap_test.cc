@@ -52,7 +52,7 @@ class FakeHost : public TrapHost {
     AlwaysSet() { bits_ = 1; }
   } pending;
   const PendingWord& Pending() const override { return pending; }
-  Request DrawOrStopThenTakeRequest() override {
+  Request TakeRequest() override {
     if (--stepsLeft < 0) {
       ADD_FAILURE() << "the program ran on past " << 100000 << " statements";
       return {Request::kEnd, 0};
