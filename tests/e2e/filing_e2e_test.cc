@@ -70,10 +70,16 @@ void RunScenario(const Scenario& sc) {
   options.typedAhead = sc.typedAhead;
   EmulatedTerminal s(options);
 
+  // A run that ends before its prompt shows how it ended: its status and its screen.
+  auto how = [&s] {
+    std::string shown = "ended with status " + std::to_string(s.WaitForExit(5000)) + ":\n";
+    for (int r = 1; r <= 25; ++r) shown += Trimmed(s.Row(r)) + "\n";
+    return shown;
+  };
   if (sc.end == End::kSummary) {
-    ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt, 60000));
+    ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt, 60000)) << how();
   } else if (sc.end == End::kFatalPrompt) {
-    ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt); }, 60000));
+    ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt); }, 60000)) << how();
   }
   if (sc.end != End::kByItself) {
     // The run waits for a key: it has not ended by itself.
