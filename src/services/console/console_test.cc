@@ -11,7 +11,9 @@ namespace drospikr {
 namespace {
 
 // A device that logs what the console asks of it. Keys come in one per wait, from a script;
-// with the script done, no wait can end, so a console that waits too long fails at once.
+// with the script done, no wait can end, so a console that waits too long fails at once. A key
+// may also have arrived at the keyboard without being taken in yet: TakeKeys or the next wait
+// takes it, as the terminal's bytes waiting to be read are.
 class FakeDevice final : public ConsoleDevice {
  public:
   explicit FakeDevice(Requests& requests) : requests_(requests) { last = this; }
@@ -30,6 +32,8 @@ class FakeDevice final : public ConsoleDevice {
     ++keyDowns_;
     if (RouteKey(key, requests_, keys_.size())) keys_.push_back(key.text);
   }
+  // A key that went down and waits to be taken in.
+  void Arrive(const Key& key) { pending_.push_back(key); }
 
   bool TakeOver(Start& start, std::string&) override {
     start.stdinIsConsole = stdinIsConsole;
@@ -54,7 +58,9 @@ class FakeDevice final : public ConsoleDevice {
   }
   void WriteOutput(const std::string&) override {}
   bool hasKeyboard() const override { return true; }
-  void TakeKeys() override {}
+  void TakeKeys() override {
+    for (; !pending_.empty(); pending_.pop_front()) Type(pending_.front());
+  }
   std::string PollKey() override {
     if (keys_.empty()) return "";
     std::string key = keys_.front();
@@ -72,6 +78,10 @@ class FakeDevice final : public ConsoleDevice {
   }
   bool WaitForInput() override {
     log.push_back("wait");
+    if (!pending_.empty()) {  // there already: the wait ends at once
+      TakeKeys();
+      return true;
+    }
     if (script.empty()) return false;
     Type(script.front());
     script.pop_front();
@@ -88,6 +98,7 @@ class FakeDevice final : public ConsoleDevice {
  private:
   Requests& requests_;
   std::deque<std::string> keys_;
+  std::deque<Key> pending_;
   uint64_t keyDowns_ = 0;
 };
 
@@ -136,17 +147,25 @@ TEST(Console, TextBeforeTheFirstClearGoesWhereTheCursorIsAndTheClearTakesTheDisp
 }
 
 TEST(Console, AWaitForAKeyDrawsFirstAndIsNotEndedByAKeyTypedBeforeIt) {
+  // Typed before: taken in already, or arrived and not yet taken in.
+  for (bool takenIn : {true, false}) {
+    Opened o;
+    int hooks = 0;
+    o.console.WhenWaitingForTheUser([&hooks] { ++hooks; });
+    if (takenIn) {
+      o.device.Type(Text("a"));
+    } else {
+      o.device.Arrive(Text("a"));
+    }
+    o.device.script = {Text("b")};
+    o.console.WaitForKey();
+    EXPECT_EQ(o.device.log, (std::vector<std::string>{"draw", "wait", "draw"})) << takenIn;
+    EXPECT_EQ(hooks, 1);
+    // The wait takes no key: both are there for the key check.
+    EXPECT_EQ(o.console.PollKey(), "a") << takenIn;
+    EXPECT_EQ(o.console.PollKey(), "b") << takenIn;
+  }
   Opened o;
-  int hooks = 0;
-  o.console.WhenWaitingForTheUser([&hooks] { ++hooks; });
-  o.device.Type(Text("a"));
-  o.device.script = {Text("b")};
-  o.console.WaitForKey();
-  EXPECT_EQ(o.device.log, (std::vector<std::string>{"draw", "wait", "draw"}));
-  EXPECT_EQ(hooks, 1);
-  // The wait takes no key: both are there for the key check.
-  EXPECT_EQ(o.console.PollKey(), "a");
-  EXPECT_EQ(o.console.PollKey(), "b");
   // ReadKey takes one: the one there, without waiting.
   o.device.Type(Text("c"));
   o.device.Type(Text("d"));

@@ -591,6 +591,29 @@ TEST(Files, AWatchedFolderTakesInANameSomeoneElseMadeAndRemovedAgain) {
   EXPECT_EQ(t.Read("pics/001/shot011.bmp"), "BM");
 }
 
+TEST(Files, ASpellingThatArrivesInAnotherWatchedFolderIsNoConflict) {
+  if (!sys::UsesLinuxCalls()) {
+    GTEST_SKIP() << "skipped: the portable build has no reports of others' changes";
+  }
+  // pics/001 and pics/002 both watched; another program's SHOT023.BMP arrives in pics/001 just
+  // before shot023.bmp is moved into pics/002, and its report is read with the move's own.
+  TempFolder t;
+  auto files = WatchedAfterMoves(t, 23, 11);
+  t.Folder("pics/002");
+  for (int i = 12; i <= 22; ++i) {
+    ASSERT_TRUE(files->RenameFile(ShotName(i), "pics\\002\\" + ShotName(i)).ok()) << i;
+  }
+  ASSERT_GE(files->folders().kept(), 2u);
+  t.File("pics/001/SHOT023.BMP", "another program's");
+  EXPECT_EQ(files->RenameFile("shot023.bmp", "pics\\002\\shot023.bmp").code(), 0);
+  EXPECT_TRUE(t.Exists("pics/002/shot023.bmp"));
+  // In the folder the move went to, the same report is one.
+  t.File("pics/002/SHOT024.BMP", "another program's");
+  t.File("shot024.bmp");
+  EXPECT_EQ(files->RenameFile("shot024.bmp", "pics\\002\\shot024.bmp").code(), 58);
+  EXPECT_TRUE(t.Exists("shot024.bmp"));
+}
+
 TEST(Files, ANameFormedTheLongWayIsTheSameOpenFileInAnyCase) {
   TempFolder t;
   t.File("sub/shot001.bmp");
