@@ -9,6 +9,7 @@
 namespace drospikr {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  if (argc <= 1) return {};  // the run without arguments, the common one, splits nothing
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -98,21 +98,15 @@ std::string EndLine(const RunEnd& end, bool planned) {
 
 void FindLeftBehind(const std::vector<std::string>& names, RunEnd& end) {
   std::vector<std::pair<int, const std::string*>> shots;
-  // As a probe finds a name: as written, else its first case variant in byte order.
-  auto spelling = [&names](const std::string& wanted) {
-    const std::string* best = nullptr;
-    for (const std::string& name : names) {
-      if (!SameWithoutCase(name, wanted)) continue;
-      if (name == wanted) return name;
-      if (!best || name < *best) best = &name;
-    }
-    return best ? *best : std::string();
-  };
+  // The at-name's and pics's spellings, as a probe finds them.
+  SpellingOf at(end.at), pics("pics");
   for (const std::string& name : names) {
     if (int number = ShotNumber(name)) shots.emplace_back(number, &name);
+    at.See(name);
+    pics.See(name);
   }
-  if (std::string at = spelling(end.at); !at.empty()) end.at = at;
-  end.pics = spelling("pics");
+  if (std::optional<std::string> spelled = at.best()) end.at = *spelled;
+  end.pics = pics.best().value_or("");
   std::sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : *a.second < *b.second;
   });

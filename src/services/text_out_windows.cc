@@ -3,11 +3,30 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "services/text_out.h"
 #include "services/windows_text.h"
 
 namespace drospikr {
+
+namespace {
+
+// Hands `text` to `write(from, count, &written)` until all of it went: empty, or why not.
+template <typename Char, typename Write>
+std::string WriteAll(const std::basic_string<Char>& text, Write write) {
+  for (size_t done = 0; done < text.size();) {
+    DWORD n = 0;
+    if (!write(text.data() + done, static_cast<DWORD>(text.size() - done), &n)) {
+      return SystemMessage(GetLastError());
+    }
+    if (n == 0) return "it took nothing";
+    done += n;
+  }
+  return "";
+}
+
+}  // namespace
 
 std::string WriteText(std::FILE* stream, std::string_view text) {
   if (std::fflush(stream) != 0) return std::strerror(errno);
@@ -16,17 +35,9 @@ std::string WriteText(std::FILE* stream, std::string_view text) {
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode)) {
     // The console in its wide form: no code page stands between a name and the screen.
-    std::wstring wide = Widen(text);
-    for (size_t done = 0; done < wide.size();) {
-      DWORD n = 0;
-      if (!WriteConsoleW(handle, wide.data() + done, static_cast<DWORD>(wide.size() - done), &n,
-                         nullptr)) {
-        return SystemMessage(GetLastError());
-      }
-      if (n == 0) return "it took nothing";
-      done += n;
-    }
-    return "";
+    return WriteAll(Widen(text), [handle](const wchar_t* from, DWORD count, DWORD* written) {
+      return WriteConsoleW(handle, from, count, written, nullptr);
+    });
   }
   // A file or a pipe: UTF-8, its lines ended as Windows' own text files end them.
   std::string lines;
@@ -34,16 +45,9 @@ std::string WriteText(std::FILE* stream, std::string_view text) {
     if (text[at] == '\n' && (at == 0 || text[at - 1] != '\r')) lines += '\r';
     lines += text[at];
   }
-  for (size_t done = 0; done < lines.size();) {
-    DWORD n = 0;
-    if (!WriteFile(handle, lines.data() + done, static_cast<DWORD>(lines.size() - done), &n,
-                   nullptr)) {
-      return SystemMessage(GetLastError());
-    }
-    if (n == 0) return "it took nothing";
-    done += n;
-  }
-  return "";
+  return WriteAll(lines, [handle](const char* from, DWORD count, DWORD* written) {
+    return WriteFile(handle, from, count, written, nullptr);
+  });
 }
 
 }  // namespace drospikr

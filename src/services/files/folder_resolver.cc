@@ -267,30 +267,15 @@ bool FolderResolver::Names(FolderRef& folder, void (*each)(std::string_view name
 std::optional<std::string> FolderResolver::Search(FolderRef& folder, std::string_view name,
                                                   bool& big, int& code) {
   UniqueFd dir = std::move(folder.dir_);
-  // The name as written wins; else its first case variant in byte order.
-  struct Seeking {
-    std::string_view name;
-    std::string best;
-    bool found = false, exact = false;
-  } seeking{name, {}, false, false};
+  SpellingOf spelling(name);
   int result = Read(
       folder, dir, true,
-      [](std::string_view entry, void* context) {
-        auto& s = *static_cast<Seeking*>(context);
-        if (s.exact || entry.size() != s.name.size() || !SameWithoutCase(entry, s.name)) return;
-        if (entry == s.name) {
-          s.exact = true;
-        } else if (s.found && entry >= s.best) {
-          return;
-        }
-        s.found = true;
-        s.best.assign(entry);
-      },
-      &seeking);
+      [](std::string_view entry, void* context) { static_cast<SpellingOf*>(context)->See(entry); },
+      &spelling);
   ReadEnd end = Ended(folder, dir, result, code);
   big = end == ReadEnd::kBig;
-  if (end != ReadEnd::kRead || !seeking.found) return std::nullopt;
-  return seeking.best;
+  if (end != ReadEnd::kRead) return std::nullopt;
+  return spelling.best();
 }
 
 FolderResolver::ReadEnd FolderResolver::Ended(FolderRef& folder, UniqueFd& dir, int result,

@@ -79,14 +79,16 @@ bool MoveCheck::KnownMissing(int base, std::span<const std::string> path, std::s
   auto recent = [this](uint64_t at) {
     return at != 0 && resolver_.operation() - at <= kOperationsAnsweredByTheLook;
   };
+  bool listed = recent(listed_.operation), read = recent(readAt_);
+  if (!listed && !read) return false;  // every other probe: no key formed
   askedKey_.clear();
   AppendFolderKey(askedKey_, base, path);
-  if (recent(listed_.operation) && listed_.key == askedKey_) {
+  if (listed && listed_.key == askedKey_) {
     if (listed_.names->HasAnySpelling(name)) return false;
     listed_.operation = 0;
     return true;
   }
-  if (!recent(readAt_)) return false;
+  if (!read) return false;
   const KeptFolder* folder = nullptr;
   if (path.empty()) {
     folder = watches_.base(base).kept.get();

@@ -110,18 +110,13 @@ bool NameIndex::AnyCaseVariant(std::string_view name, Take take) const {
 std::optional<std::string> NameIndex::Find(std::string_view name) const {
   if (slots_.empty()) return std::nullopt;
   size_t mask = slots_.size() - 1;
-  std::optional<std::string_view> best;
+  SpellingOf spelling(name);
   for (size_t i = HashWithoutCase(name) & mask;; i = (i + 1) & mask) {
     uint32_t slot = slots_[i];
     if (slot == kEmpty) break;
-    if (slot == kRemoved) continue;
-    std::string_view candidate = NameAt(slot);
-    if (!SameWithoutCase(candidate, name)) continue;
-    if (candidate == name) return std::string(name);
-    if (!best || candidate < *best) best = candidate;
+    if (slot != kRemoved && spelling.See(NameAt(slot))) break;
   }
-  if (!best) return std::nullopt;
-  return std::string(*best);
+  return spelling.best();
 }
 
 }  // namespace drospikr

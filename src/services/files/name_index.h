@@ -65,6 +65,29 @@ std::string LowerName(std::string_view name);
 // True when the two names differ at most in the case of A to Z.
 bool SameWithoutCase(std::string_view a, std::string_view b);
 
+// The spelling of a name among names seen one by one, chosen as a probe finds a name: the name
+// as written, else the first of its case variants in byte order. Every look-up of a spelling
+// (an index, a folder read, a listing) chooses by this one rule.
+class SpellingOf {
+ public:
+  explicit SpellingOf(std::string_view name) : name_(name) {}
+  // Takes `entry` into account. True once the name as written was seen: none can beat it.
+  bool See(std::string_view entry) {
+    if (exact_ || !SameWithoutCase(entry, name_)) return exact_;
+    exact_ = entry == name_;
+    if (exact_ || !found_ || entry < best_) best_.assign(entry);
+    found_ = true;
+    return exact_;
+  }
+  // The spelling chosen; nothing when no variant was seen.
+  std::optional<std::string> best() const { return found_ ? std::optional(best_) : std::nullopt; }
+
+ private:
+  std::string_view name_;
+  std::string best_;
+  bool found_ = false, exact_ = false;
+};
+
 }  // namespace drospikr
 
 #endif  // DROSPIKR_SERVICES_FILES_NAME_INDEX_H_
