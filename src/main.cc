@@ -20,6 +20,7 @@
 #include "run_record.h"
 #include "services/console/console.h"
 #include "services/files/files.h"
+#include "services/files/folder_lock.h"
 #include "services/host_terms.h"
 #include "services/quoting.h"
 #include "services/text_out.h"
@@ -45,6 +46,15 @@ int Answer(const std::string& text) {
   ssize_t ignored = write(2, kLine, sizeof kLine - 1);
   (void)ignored;
   _exit(1);
+}
+
+// How long a run waits for another that holds its folder: one that is ending lets go in
+// moments.
+constexpr int kLockWaitMs = 1000;
+
+// The files' lines for standard error, each once.
+void SayNotes(drospikr::Files& files) {
+  for (const std::string& note : files.TakeNotes()) drospikr::SayTo(stderr, "%s\n", note.c_str());
 }
 
 }  // namespace
@@ -94,10 +104,30 @@ int main(int argc, char** argv) {
       return arguments.folder ? 2 : 1;  // a folder given that cannot be entered: refused
     }
     Files& files = *opened;
-    if (arguments.mode == RunMode::kUndo || arguments.mode == RunMode::kPlannedUndo) {
-      return RunUndo(files, folder, arguments.mode == RunMode::kPlannedUndo, stdout, stderr);
+    // One run at a time on a folder, refused before anything is touched.
+    FolderLock lock;
+    long holder = 0;
+    if (!lock.Take(folder, plan ? FolderLock::Kind::kShared : FolderLock::Kind::kAlone,
+                   kLockWaitMs, holder)) {
+      std::string by = holder ? " (process " + std::to_string(holder) + ")" : "";
+      SayTo(stderr, "drospikr: another run%s is filing %s; nothing was touched\n", by.c_str(),
+            arguments.folder ? ShownName(folder).c_str() : "this folder");
+      LetTheRefusalBeRead();
+      return 2;
     }
-    if (unattended) return RunUnattended(files, folder, arguments.mode, stdout, stderr);
+    // What an earlier run left half way through a move is settled before anything else.
+    if (!plan) files.FinishStoppedMoves();
+    if (arguments.mode == RunMode::kUndo || arguments.mode == RunMode::kPlannedUndo) {
+      int status =
+          RunUndo(files, folder, arguments.mode == RunMode::kPlannedUndo, stdout, stderr);
+      SayNotes(files);
+      return status;
+    }
+    if (unattended) {
+      int status = RunUnattended(files, folder, arguments.mode, stdout, stderr);
+      SayNotes(files);
+      return status;
+    }
     console.emplace();
     if (!console->OpenConsole(error)) {
       SayTo(stderr, "drospikr: %s\n", error.c_str());
@@ -116,6 +146,7 @@ int main(int argc, char** argv) {
     if (!record.failure().empty()) {
       SayTo(stderr, "drospikr: no record of this run was kept: %s\n", record.failure().c_str());
     }
+    SayNotes(files);
     // A run from a script that ran out of input is not to be taken for one that did its work.
     if (run.inputEnded) {
       SayTo(stderr, "drospikr: standard input ended at a key check; %d files moved\n", moved);

@@ -39,6 +39,10 @@ int ReopenTerminal(int fd);
 // with different ones cannot take a rename between them. 0, or -1 with errno.
 int MountOf(int dirFd, const char* path, uint64_t& mount);
 
+// The process that holds a lock taken with flock on the file open at `fd`, when the system
+// tells; else 0.
+long FlockHolder(int fd);
+
 // True when `fd` is open on a folder; false for anything else, and when that cannot be told.
 bool IsFolder(int fd);
 

@@ -7,10 +7,13 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "services/retrying.h"
@@ -70,6 +73,30 @@ int MountOf(int dirFd, const char* path, uint64_t& mount) {
 #endif
   mount = (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
   return 0;
+}
+
+long FlockHolder(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return 0;
+  // One line a lock: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", the device in hex.
+  FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return 0;
+  char line[256];
+  long holder = 0;
+  while (holder == 0 && std::fgets(line, sizeof line, locks)) {
+    char kind[16];
+    long pid;
+    unsigned major, minor;
+    unsigned long long inode;
+    if (std::sscanf(line, "%*[^:]: %15s %*s %*s %ld %x:%x:%llu", kind, &pid, &major, &minor,
+                    &inode) == 5 &&
+        std::strcmp(kind, "FLOCK") == 0 && major == major(st.st_dev) &&
+        minor == minor(st.st_dev) && inode == st.st_ino) {
+      holder = pid;
+    }
+  }
+  std::fclose(locks);
+  return holder;
 }
 
 bool IsFolder(int fd) {

@@ -62,6 +62,8 @@ int MountOf(int dirFd, const char* path, uint64_t& mount) {
   return 0;
 }
 
+long FlockHolder(int) { return 0; }
+
 bool IsFolder(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);

@@ -217,17 +217,21 @@ TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
   const int kShots = 300;
   for (int i = 1; i <= kShots; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
   t.Folder("pics/001");
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();  // no terminal: nothing waits for a key
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (chdir(t.path().c_str()) != 0) _exit(126);
-    execl(ProgramPath(), "drospikr", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  auto start = [&] {
+    pid_t pid = fork();
+    if (pid == 0) {
+      setsid();  // no terminal: nothing waits for a key
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      if (chdir(t.path().c_str()) != 0) _exit(126);
+      execl(ProgramPath(), "drospikr", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  };
+  pid_t pid = start();
   std::string mark = t / "pics/001/shot100.bmp";
   for (int waited = 0; access(mark.c_str(), F_OK) != 0 && waited < 20000; ++waited) usleep(500);
   kill(pid, SIGKILL);
@@ -254,6 +258,22 @@ TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
     EXPECT_EQ(t.Read(here ? ShotName(i) : "pics/001/" + ShotName(i)), content) << f.name;
   }
   EXPECT_LE(reservations, 1) << f.name;
+
+  // The run after it settles what the kill left: each screenshot under one name, no empty
+  // file, no record, and nothing else of the program's.
+  pid = start();
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << f.name;
+  std::vector<std::string> left;
+  for (int i = 1; i <= kShots; ++i) {
+    bool here = t.Exists(ShotName(i)), there = t.Exists("pics/001/" + ShotName(i));
+    EXPECT_NE(here, there) << f.name << ": " << ShotName(i) << " after the next run";
+    std::string content = "picture " + std::to_string(i);
+    EXPECT_EQ(t.Read(here ? ShotName(i) : "pics/001/" + ShotName(i)), content) << f.name;
+  }
+  for (const std::string& entry : t.Tree()) {
+    EXPECT_EQ(entry.find(".drospikr"), std::string::npos) << f.name << ": " << entry;
+  }
 }
 
 TEST(PortableBuild, MakesNoneOfTheLinuxOnlyCalls) {

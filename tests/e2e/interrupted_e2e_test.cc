@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,31 +26,39 @@ void ExpectAStoppedMoveFinishedByTheNextRun(const StoppedMove& move, const std::
     EmulatedTerminal killed(options);
     EXPECT_NE(killed.WaitForExit(20000), 0);
   }
+  // The move stopped half way, and written down.
+  std::string stopped = "pics/001/" + ShotName(move.at);
   struct stat left;
-  ASSERT_EQ(stat((t / "pics/001/shot001.bmp").c_str(), &left), 0);
+  ASSERT_EQ(stat((t / stopped).c_str(), &left), 0);
   if (move.secondName) {
-    EXPECT_EQ(left.st_nlink, 2u);
+    EXPECT_EQ(t.Read(stopped), "picture " + std::to_string(move.at));
   } else {
-    // Empty, and marked as the program's own reservation.
     EXPECT_EQ(left.st_size, 0);
-    EXPECT_NEAR(static_cast<double>(left.st_mtime), 4102444800.0, 86400.0);
   }
-  ASSERT_TRUE(t.Exists("shot001.bmp"));
+  ASSERT_TRUE(t.Exists(ShotName(move.at)));
+  EXPECT_TRUE(t.Exists("pics/.drospikr-move"));
 
   EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
-  EXPECT_EQ(Trimmed(s.Row(16)), "Moved 3 files.");
+  if (move.at == 1) {
+    EXPECT_EQ(Trimmed(s.Row(16)), "Moved 3 files.");
+  }
   s.Send("k");
   EXPECT_EQ(s.WaitForExit(), 0);
-  EXPECT_EQ(t.Tree(), (std::vector<std::string>{"pics/", "pics/001/", "pics/001/shot001.bmp",
-                                                "pics/001/shot002.bmp", "pics/001/shot003.bmp"}));
+  // Filed once each: what the stopped run moved whole, and the rest by the run after it (all
+  // of them when the first was stopped; none when shot001.bmp had gone, as ever).
+  std::vector<std::string> tree = {"pics/", "pics/001/"};
   for (int i = 1; i <= 3; ++i) {
-    std::string moved = "pics/001/" + ShotName(i);
-    EXPECT_EQ(t.Read(moved), "picture " + std::to_string(i)) << moved;
+    bool filed = move.at == 1 || i < move.at;
+    std::string name = filed ? "pics/001/" + ShotName(i) : ShotName(i);
+    tree.push_back(name);
+    EXPECT_EQ(t.Read(name), "picture " + std::to_string(i)) << name;
     struct stat st;
-    ASSERT_EQ(stat((t / moved).c_str(), &st), 0);
-    EXPECT_EQ(st.st_nlink, 1u) << moved;
+    ASSERT_EQ(stat((t / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u) << name;
   }
+  std::sort(tree.begin(), tree.end());
+  EXPECT_EQ(t.Tree(), tree);
 }
 
 namespace {

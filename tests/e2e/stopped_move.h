@@ -15,21 +15,34 @@ struct StoppedMove {
   const char* what;
   std::vector<std::string> faults;  // strace's injections
   bool secondName;  // it leaves a second name of the screenshot; else an empty reservation
+  int at;           // the screenshot whose move is stopped: 1 to 3
 };
 
 inline const StoppedMove kStoppedMoves[] = {
     {"a hard link, the old name not yet removed",
      {"inject=renameat2:error=EINVAL", "inject=unlinkat:error=EINTR:signal=SIGKILL:when=1"},
-     true},
+     true,
+     1},
     {"a reservation, the file not yet renamed over it",
      {"inject=renameat2:error=EINVAL", "inject=linkat:error=EPERM",
       "inject=renameat:error=EINTR:signal=SIGKILL:when=1"},
-     false},
+     false,
+     1},
+    {"the third screenshot's hard link, its old name not yet removed",
+     {"inject=renameat2:error=EINVAL", "inject=unlinkat:error=EINTR:signal=SIGKILL:when=3"},
+     true,
+     3},
+    {"the third screenshot's reservation, the file not yet renamed over it",
+     {"inject=renameat2:error=EINVAL", "inject=linkat:error=EPERM",
+      "inject=renameat:error=EINTR:signal=SIGKILL:when=3"},
+     false,
+     3},
 };
 
 // In a fresh game folder of three screenshots (in the temporary folder of the moment), a run
-// stopped as `move` says, then one undisturbed: that run finishes the move, counts it, and
-// files nothing twice. `where` names the file system in failures.
+// stopped as `move` says, then one undisturbed: that run undoes the stopped move and goes on
+// as ever (a batch stopped at its first screenshot is filed whole and counted), files nothing
+// twice and leaves no empty file. `where` names the file system in failures.
 void ExpectAStoppedMoveFinishedByTheNextRun(const StoppedMove& move, const std::string& where);
 
 }  // namespace drospikr::e2e

@@ -121,6 +121,14 @@ class Files {
   // other codes of resolving a folder when it is not there.
   virtual Status Stand(std::string_view folder, FolderStanding& standing) = 0;
 
+  // Finishes or undoes whatever a move that an earlier run began and never ended left behind
+  // (a kill or a power cut half way through it), in any spelling, before anything else is
+  // done; where that is for the player to settle, a note says which files to look at.
+  virtual void FinishStoppedMoves() {}
+  // The lines for standard error gathered since the last call: what the files did that the
+  // player should know of (a file written back, two files left to compare), each taken once.
+  virtual std::vector<std::string> TakeNotes() { return {}; }
+
   // Hears every step made from now on, once it is whole, with its names as on disk: a move
   // is told after it completed, never one that failed. An empty sink hears nothing.
   void TellStepsTo(ActionSink sink) { tell_ = std::move(sink); }

@@ -349,13 +349,18 @@ TEST(Files, RenameKeepsTheContents) {
 
 // What the system call itself guarantees when the target appears after every check.
 TEST(Files, NoReplaceRenamesRefuseATargetThatAppearedJustBefore) {
-  using Move = int (*)(int, const char*, int, const char*);
+  using Move = std::function<int(int, const char*, int, const char*)>;
   struct Way {
     const char* what;
     Move move;
-  } ways[] = {{"renameat2 with RENAME_NOREPLACE", RenameNoReplace},
-              {"link, then unlink", MoveByLink},
-              {"a reservation, then a rename onto it", MoveByReservation}};
+  } ways[] = {{"renameat2 with RENAME_NOREPLACE",
+               [](int a, const char* b, int c, const char* d) { return RenameNoReplace(a, b, c, d); }},
+              {"link, then unlink",
+               [](int a, const char* b, int c, const char* d) { return MoveByLink(a, b, c, d); }},
+              {"a reservation, then a rename onto it",
+               [](int a, const char* b, int c, const char* d) {
+                 return MoveByReservation(a, b, c, d);
+               }}};
   for (const Way& w : ways) {
     TempFolder t;
     t.File("shot001.bmp", "new picture");
@@ -423,109 +428,222 @@ TEST(Files, AMoveOntoAReservationMovesTheFileAndLeavesNothingWhenItFails) {
   EXPECT_TRUE(t.Exists("pics/001/shot001.bmp"));
 }
 
-// A move by a hard link, killed before the old name went, leaves the screenshot under two
-// names; the next run's probe of the destination finds its own screenshot there and the move
-// is finished, never filed a second time. A link of anything else stays taken.
-TEST(Files, AMoveCutShortAfterItsLinkIsFinishedByTheNextProbeAndRename) {
+// What a journal of moves hears, and a test's own step at the reservation.
+struct HeardJournal final : MoveJournal {
+  std::vector<std::string> heard;
+  std::function<void()> atReservation;
+  void Begin(MoveIntent::Way way) override {
+    heard.push_back(way == MoveIntent::Way::kLink ? "begin link" : "begin reservation");
+  }
+  void Reserved() override {
+    heard.push_back("reserved");
+    if (atReservation) atReservation();
+  }
+  void End() override { heard.push_back("end"); }
+  void WrittenBack(int error) override { heard.push_back("written back " + std::to_string(error)); }
+};
+
+// Every move that is not one rename is written down before its first step and cleared after
+// its last, whether it ends whole or fails; the one rename writes nothing.
+TEST(Files, AMoveThatIsNotOneRenameIsWrittenDownFirstAndClearedAtItsEnd) {
   struct Case {
     const char* what;
-    const char* screenshot;  // the screenshot's name in the game folder
-    const char* linkedFrom;  // the file that pics/001/`linkName` is another name of
-    const char* linkName;
-    int probe;
-    std::vector<std::string> tree;
+    std::function<int(int, const char*, int, const char*, MoveJournal*)> move;
+    bool sourceThere;
+    std::vector<std::string> heard;
   } cases[] = {
-      {"the screenshot probed just before",
-       "shot001.bmp",
-       "shot001.bmp",
-       "shot001.bmp",
-       53,
-       {"other.bmp", "pics/", "pics/001/", "pics/001/shot001.bmp", "shot002.bmp"}},
-      {"the screenshot spelled otherwise, under its own spelling",
-       "SHOT001.BMP",
-       "SHOT001.BMP",
-       "SHOT001.BMP",
-       53,
-       {"other.bmp", "pics/", "pics/001/", "pics/001/SHOT001.BMP", "shot002.bmp"}},
-      {"another file", "shot001.bmp", "other.bmp", "shot001.bmp", 0, {}},
-      {"a screenshot, but not the one probed just before",
-       "shot001.bmp",
-       "shot002.bmp",
-       "shot001.bmp",
-       0,
-       {}},
+      {"link, whole", MoveByLink, true, {"begin link", "end"}},
+      {"link, no source", MoveByLink, false, {"begin link", "end"}},
+      {"reservation, whole", MoveByReservation, true, {"begin reservation", "reserved", "end"}},
+      {"reservation, no source: nothing begun", MoveByReservation, false, {}},
   };
   for (const Case& c : cases) {
     TempFolder t;
-    t.File(c.screenshot, "the screenshot");
-    t.File("shot002.bmp", "the next one");
-    t.File("other.bmp", "another picture");
+    if (c.sourceThere) t.File("shot001.bmp", "picture");
     t.Folder("pics/001");
-    std::string linked = t / ("pics/001/" + std::string(c.linkName));
-    ASSERT_EQ(link((t / c.linkedFrom).c_str(), linked.c_str()), 0);
-    std::vector<std::string> before = t.Tree();
-    auto files = FilesIn(t.path());
-    ASSERT_TRUE(files->OpenForInput("shot001.bmp", 1).ok()) << c.what;
-    EXPECT_TRUE(files->CloseAll().ok());
-    EXPECT_EQ(files->OpenForInput("pics\\001\\shot001.bmp", 2).code(), c.probe) << c.what;
-    EXPECT_TRUE(files->CloseAll().ok());
-    if (c.probe == 53) {
-      EXPECT_TRUE(files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp").ok()) << c.what;
-      EXPECT_EQ(t.Read("pics/001/" + std::string(c.linkName)), "the screenshot") << c.what;
-    } else {
-      EXPECT_EQ(files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp").code(), 58) << c.what;
-    }
-    EXPECT_EQ(t.Tree(), c.tree.empty() ? before : c.tree) << c.what;
+    UniqueFd from(open(t.path().c_str(), O_RDONLY | O_DIRECTORY));
+    UniqueFd to(open((t / "pics/001").c_str(), O_RDONLY | O_DIRECTORY));
+    HeardJournal journal;
+    EXPECT_EQ(c.move(from.get(), "shot001.bmp", to.get(), "shot001.bmp", &journal),
+              c.sourceThere ? 0 : -1)
+        << c.what;
+    EXPECT_EQ(journal.heard, c.heard) << c.what;
+    EXPECT_EQ(t.Exists("pics/001/shot001.bmp"), c.sourceThere) << c.what;
   }
 }
 
-// A move onto a reservation, killed before the rename, leaves an empty file under the new name
-// with the reservation's mark; the next run that files that very name takes it as free. Any
-// other file under the name stays taken, empty or not.
-TEST(Files, AnAbandonedReservationIsTakenAsFreeByTheNextRunAndNothingElseIs) {
-  enum Kind { kReservation, kEmpty, kMarkedButNotEmpty, kReservationOfAnotherName };
+// Another program's file put under the reserved name before the rename is never renamed over
+// nor taken back: the move fails as for a name taken, and both files stay.
+TEST(Files, AReservationReplacedByAnotherProgramIsNeitherRenamedOverNorRemoved) {
+  TempFolder t;
+  t.File("shot001.bmp", "picture");
+  t.Folder("pics/001");
+  UniqueFd from(open(t.path().c_str(), O_RDONLY | O_DIRECTORY));
+  UniqueFd to(open((t / "pics/001").c_str(), O_RDONLY | O_DIRECTORY));
+  HeardJournal journal;
+  journal.atReservation = [&] {
+    ASSERT_EQ(rename((t / "pics/001/shot001.bmp").c_str(), (t / "pics/001/gone").c_str()), 0);
+    t.File("pics/001/shot001.bmp", "another program's");
+  };
+  errno = 0;
+  EXPECT_EQ(MoveByReservation(from.get(), "shot001.bmp", to.get(), "shot001.bmp", &journal), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(t.Read("shot001.bmp"), "picture");
+  EXPECT_EQ(t.Read("pics/001/shot001.bmp"), "another program's");
+  EXPECT_EQ(journal.heard, (std::vector<std::string>{"begin reservation", "reserved", "end"}));
+}
+
+// A file system that refuses a way refuses it every time: the run asks it once.
+TEST(Files, AWayThatAFileSystemRefusedIsNotTriedAgain) {
+  TempFolder t;
+  t.File("shot001.bmp", "picture");
+  t.File("shot002.bmp", "picture 2");
+  t.Folder("pics/001");
+  UniqueFd from(open(t.path().c_str(), O_RDONLY | O_DIRECTORY));
+  UniqueFd to(open((t / "pics/001").c_str(), O_RDONLY | O_DIRECTORY));
+  MoveWay way = MoveWay::kLink;  // as if the rename without replacing had been refused
+  HeardJournal journal;
+  EXPECT_EQ(RenameNoReplace(from.get(), "shot001.bmp", to.get(), "shot001.bmp", &journal, &way), 0);
+  EXPECT_EQ(journal.heard, (std::vector<std::string>{"begin link", "end"}));
+  EXPECT_EQ(way, MoveWay::kLink);
+  way = MoveWay::kReservation;
+  journal.heard.clear();
+  EXPECT_EQ(RenameNoReplace(from.get(), "shot002.bmp", to.get(), "shot002.bmp", &journal, &way), 0);
+  EXPECT_EQ(journal.heard, (std::vector<std::string>{"begin reservation", "reserved", "end"}));
+  EXPECT_EQ(t.Read("pics/001/shot002.bmp"), "picture 2");
+}
+
+// Every state a stop at any call of a move leaves, with its record, and what the next run
+// makes of it before anything else: the move undone where the screenshot is still in the game
+// folder (the run then makes it again and counts it), nothing filed twice, no empty file left,
+// a player's file never taken for the program's own, and two files that differ both kept,
+// with a note that names them.
+TEST(Files, EveryStateAStoppedMoveLeavesIsSettledByTheNextRun) {
+  using Way = MoveIntent::Way;
+  enum Record { kWhole, kCut, kDone };
+  enum Stamp { kAsMade, kOlderThanTheRecord };
   struct Case {
     const char* what;
-    Kind kind;
-    int probe;
+    Way way;
+    bool reserved;
+    std::vector<std::string> files;  // "name=content", or "name~other" for a second name
+    std::vector<std::string> tree;   // what is left: the files' names and contents
+    int notes;
+    Record record = kWhole;
+    Stamp stamp = kAsMade;
+    std::string from = "shot001.bmp", to = "pics/001/shot001.bmp";
   } cases[] = {
-      {"the program's own reservation", kReservation, 53},
-      {"an empty file someone made", kEmpty, 0},
-      {"a file with the mark's time but not empty", kMarkedButNotEmpty, 0},
-      {"a reservation under another name than the screenshot's", kReservationOfAnotherName, 0},
+      {"link: stopped before the link", Way::kLink, false,
+       {"shot001.bmp=picture"}, {"shot001.bmp=picture"}, 0},
+      {"link: stopped before the old name went", Way::kLink, false,
+       {"shot001.bmp=picture", "pics/001/shot001.bmp~shot001.bmp"}, {"shot001.bmp=picture"}, 0},
+      {"link: two copies of the same bytes (a share's two names)", Way::kLink, false,
+       {"shot001.bmp=picture", "pics/001/shot001.bmp=picture"}, {"shot001.bmp=picture"}, 0},
+      {"link: stopped before the record was cleared", Way::kLink, false,
+       {"pics/001/shot001.bmp=picture"}, {"pics/001/shot001.bmp=picture"}, 0},
+      {"link: the new name in another spelling", Way::kLink, false,
+       {"shot001.bmp=picture", "pics/001/SHOT001.BMP~shot001.bmp"}, {"shot001.bmp=picture"}, 0},
+      {"link: stopped as an undo had put the new name aside", Way::kLink, false,
+       {"shot001.bmp=picture", "pics/001/.drospikr-undo-1~shot001.bmp"},
+       {"shot001.bmp=picture"}, 0},
+      {"link: another program's file put aside", Way::kLink, false,
+       {"shot001.bmp=picture", "pics/001/.drospikr-undo-1=another"},
+       {"pics/001/shot001.bmp=another", "shot001.bmp=picture"}, 1},
+      {"link: two files that differ", Way::kLink, false,
+       {"shot001.bmp=picture", "pics/001/shot001.bmp=another"},
+       {"pics/001/shot001.bmp=another", "shot001.bmp=picture"}, 1},
+      {"link: neither name there", Way::kLink, false, {"other.bmp=x"}, {"other.bmp=x"}, 0},
+      {"a rename onto its own name in another spelling", Way::kLink, false,
+       {"shot001.bmp=picture"}, {"shot001.bmp=picture"}, 0, kWhole, kAsMade,
+       "shot001.bmp", "SHOT001.BMP"},
+      {"two entries that differ only in case", Way::kLink, false,
+       {"shot001.bmp=picture", "SHOT001.BMP~shot001.bmp"}, {"shot001.bmp=picture"}, 0,
+       kWhole, kAsMade, "shot001.bmp", "SHOT001.BMP"},
+      {"a record cut short names nothing", Way::kLink, false,
+       {"shot001.bmp=picture", "pics/001/shot001.bmp=picture"},
+       {"pics/001/shot001.bmp=picture", "shot001.bmp=picture"}, 0, kCut},
+      {"a move whole is nothing to settle", Way::kLink, false,
+       {"shot001.bmp=picture", "pics/001/shot001.bmp~shot001.bmp"},
+       {"pics/001/shot001.bmp=picture", "shot001.bmp=picture"}, 0, kDone},
+      {"reservation: made and marked, the rename not made", Way::kReservation, true,
+       {"shot001.bmp=picture", "pics/001/shot001.bmp="}, {"shot001.bmp=picture"}, 0},
+      {"reservation: made, stopped before its mark", Way::kReservation, false,
+       {"shot001.bmp=picture", "pics/001/shot001.bmp="}, {"shot001.bmp=picture"}, 0},
+      {"reservation: a player's empty file from before the record", Way::kReservation, false,
+       {"shot001.bmp=picture", "pics/001/shot001.bmp="},
+       {"pics/001/shot001.bmp=", "shot001.bmp=picture"}, 1, kWhole, kOlderThanTheRecord},
+      {"reservation: renamed over, the record not cleared", Way::kReservation, true,
+       {"pics/001/shot001.bmp=picture"}, {"pics/001/shot001.bmp=picture"}, 0},
+      {"reservation: another file under the name", Way::kReservation, true,
+       {"shot001.bmp=picture", "pics/001/shot001.bmp=another"},
+       {"pics/001/shot001.bmp=another", "shot001.bmp=picture"}, 1},
   };
   for (const Case& c : cases) {
     TempFolder t;
-    t.File("shot001.bmp", "the screenshot");
-    t.File("shot002.bmp", "the next one");
     t.Folder("pics/001");
-    const char* held = c.kind == kReservationOfAnotherName ? "shot002.bmp" : "shot001.bmp";
-    UniqueFd folder(open((t / "pics/001").c_str(), O_RDONLY | O_DIRECTORY));
-    if (c.kind == kReservation || c.kind == kReservationOfAnotherName) {
-      // What a move onto a reservation leaves when it is stopped before its rename.
-      ASSERT_EQ(ReserveName(folder.get(), held), 0);
-    } else {
-      t.File(std::string("pics/001/") + held, c.kind == kEmpty ? "" : "x");
-      if (c.kind == kMarkedButNotEmpty) {
-        UniqueFd fd(openat(folder.get(), held, O_WRONLY));
-        ASSERT_EQ(MarkReservation(fd.get()), 0);
+    // The record first: what it names was made after it.
+    std::string block = FormIntent({c.way, false, c.from, c.to});
+    if (c.record == kCut) block.resize(block.size() - 2);
+    std::string text = std::string(kIntentHeader) + block;
+    if (c.reserved) text += kReservedLine;
+    if (c.record == kDone) text += kDoneLine;
+    t.File(std::string("pics/") + kMoveIntentName, text);
+    for (const std::string& f : c.files) {
+      size_t at = f.find_first_of("=~");
+      std::string name = f.substr(0, at), rest = f.substr(at + 1);
+      if (f[at] == '=') {
+        t.File(name, rest);
+      } else {
+        ASSERT_EQ(link((t / rest).c_str(), (t / name).c_str()), 0) << c.what;
+      }
+      if (c.stamp == kOlderThanTheRecord && name.find("pics/") == 0) {
+        timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (t / name).c_str(), old, 0), 0);
       }
     }
-    std::vector<std::string> before = t.Tree();
-    auto files = FilesIn(t.path());
-    ASSERT_TRUE(files->OpenForInput("shot001.bmp", 1).ok());
-    EXPECT_TRUE(files->CloseAll().ok());
-    std::string target = std::string("pics\\001\\") + held;
-    EXPECT_EQ(files->OpenForInput(target, 2).code(), c.probe) << c.what;
-    EXPECT_TRUE(files->CloseAll().ok());
-    if (c.probe == 53) {
-      EXPECT_TRUE(files->RenameFile("shot001.bmp", target).ok()) << c.what;
-      EXPECT_EQ(t.Read("pics/001/shot001.bmp"), "the screenshot") << c.what;
-      EXPECT_FALSE(t.Exists("shot001.bmp")) << c.what;
-    } else {
-      EXPECT_EQ(files->RenameFile("shot001.bmp", target).code(), 58) << c.what;
-      EXPECT_EQ(t.Tree(), before) << c.what;
+    auto files = UnixFilesIn(t.path());
+    files->FinishStoppedMoves();
+    std::vector<std::string> left;
+    for (const std::string& entry : t.Tree()) {
+      if (entry.back() != '/') left.push_back(entry + "=" + t.Read(entry));
     }
+    EXPECT_EQ(left, c.tree) << c.what;
+    std::vector<std::string> notes = files->TakeNotes();
+    EXPECT_EQ(notes.size(), static_cast<size_t>(c.notes)) << c.what;
+    for (const std::string& note : notes) {
+      EXPECT_NE(note.find("pics/001/"), std::string::npos) << c.what << ": " << note;
+    }
+  }
+}
+
+// The record lies in `pics` in whatever spelling it has, else in the game folder, and a
+// name from the root is found from the root.
+TEST(Files, AStoppedMoveIsSettledWhereverItsRecordLiesAndWhereverItsNamesLead) {
+  struct Case {
+    const char* what;
+    std::string recordFolder;  // "" for the game folder
+    bool fromTheRoot;
+  } cases[] = {
+      {"pics in capitals", "PICS/", false},
+      {"no pics: the game folder", "", false},
+      {"names from the root", "pics/", true},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    std::string pics = c.recordFolder.empty() ? "elsewhere/" : c.recordFolder;
+    t.File("shot001.bmp", "picture");
+    t.Folder(pics + "001");
+    ASSERT_EQ(link((t / "shot001.bmp").c_str(), (t / (pics + "001/shot001.bmp")).c_str()), 0);
+    std::string root = c.fromTheRoot ? t.path() + "/" : "";
+    t.File(c.recordFolder + kMoveIntentName,
+           std::string(kIntentHeader) + FormIntent({MoveIntent::Way::kLink, false,
+                                                    root + "shot001.bmp",
+                                                    root + pics + "001/shot001.bmp"}));
+    auto files = UnixFilesIn(t.path());
+    files->FinishStoppedMoves();
+    EXPECT_EQ(t.Read("shot001.bmp"), "picture") << c.what;
+    EXPECT_FALSE(t.Exists(pics + "001/shot001.bmp")) << c.what;
+    EXPECT_FALSE(t.Exists(c.recordFolder + kMoveIntentName)) << c.what;
   }
 }
 

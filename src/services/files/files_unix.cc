@@ -65,69 +65,138 @@ bool IsAbsolute(std::string_view path) {
 
 }  // namespace
 
-int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName) {
-  int result = sys::RenameNoReplace(oldFd, oldName, newFd, newName);
-  if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
-  result = MoveByLink(oldFd, oldName, newFd, newName);
-  // No hard links here either (FAT through FUSE): reserve the name, then move onto it.
-  if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
-    return MoveByReservation(oldFd, oldName, newFd, newName);
+namespace {
+
+// Reads the whole of the file open at `fd` from its start. False when it cannot.
+bool ReadWhole(int fd, std::string& bytes) {
+  bytes.clear();
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    ssize_t got = Retrying([&] { return pread(fd, buffer, sizeof buffer, at); });
+    if (got < 0) return false;
+    if (got == 0) return true;
+    bytes.append(buffer, static_cast<size_t>(got));
+    at += got;
   }
-  return result;
 }
 
-int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName) {
-  if (Retrying([&] { return linkat(oldFd, oldName, newFd, newName, 0); }) != 0) return -1;
+// Writes `bytes` under `name` in `folderFd` as a new file, never replacing one. 0, or -1 with
+// errno.
+int WriteNew(int folderFd, const char* name, const std::string& bytes, mode_t mode) {
+  int fd = Retrying([&] {
+    return openat(folderFd, name, O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, mode);
+  });
+  if (fd < 0) return -1;
+  UniqueFd file(fd);
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t put = Retrying([&] { return write(fd, bytes.data() + done, bytes.size() - done); });
+    if (put <= 0) {
+      int error = put < 0 ? errno : ENOSPC;
+      unlinkat(folderFd, name, 0);
+      errno = error;
+      return -1;
+    }
+    done += static_cast<size_t>(put);
+  }
+  if (int error = file.Close()) {
+    errno = error;
+    return -1;
+  }
+  return 0;
+}
+
+// The file held open at `held` has lost its last name: its bytes go back under `name`.
+void WriteBack(int held, int folderFd, const char* name, MoveJournal* journal) {
+  std::string bytes;
+  struct stat st;
+  bool saved = fstat(held, &st) == 0 && ReadWhole(held, bytes) &&
+               WriteNew(folderFd, name, bytes, st.st_mode & 07777) == 0;
+  if (journal) journal->WrittenBack(saved ? 0 : errno);
+}
+
+bool StillTheReservation(int folderFd, const char* name, int reservation) {
+  struct stat there, own;
+  return fstatat(folderFd, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && fstat(reservation, &own) == 0 &&
+         S_ISREG(there.st_mode) && there.st_size == 0 && there.st_dev == own.st_dev &&
+         there.st_ino == own.st_ino;
+}
+
+}  // namespace
+
+int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName,
+                    MoveJournal* journal, MoveWay* learned) {
+  MoveWay way = learned ? *learned : MoveWay::kUnknown;
+  if (way == MoveWay::kUnknown || way == MoveWay::kRename) {
+    int result = sys::RenameNoReplace(oldFd, oldName, newFd, newName);
+    if (result == 0 && learned) *learned = MoveWay::kRename;
+    if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
+    if (learned) *learned = MoveWay::kLink;
+  }
+  if (way != MoveWay::kReservation) {
+    int result = MoveByLink(oldFd, oldName, newFd, newName, journal);
+    // No hard links here either (FAT through FUSE): reserve the name, then move onto it.
+    if (result == 0 || (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)) return result;
+    // A folder is never linked anywhere: only a file refused tells of the file system.
+    struct stat st;
+    if (learned && fstatat(oldFd, oldName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      *learned = MoveWay::kReservation;
+    }
+  }
+  return MoveByReservation(oldFd, oldName, newFd, newName, journal);
+}
+
+int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName,
+               MoveJournal* journal) {
+  UniqueFd held(OpenForReading(oldFd, oldName));
+  if (journal) journal->Begin(MoveIntent::Way::kLink);
+  auto fail = [&] {
+    int error = errno;
+    if (journal) journal->End();
+    errno = error;
+    return -1;
+  };
+  if (Retrying([&] { return linkat(oldFd, oldName, newFd, newName, 0); }) != 0) return fail();
   if (Retrying([&] { return unlinkat(oldFd, oldName, 0); }) != 0) {
     int error = errno;
     unlinkat(newFd, newName, 0);  // both names are links of one file: nothing is lost
     errno = error;
-    return -1;
+    return fail();
   }
+  struct stat st;
+  if (held && fstat(held.get(), &st) == 0 && st.st_nlink == 0) {
+    WriteBack(held.get(), oldFd, oldName, journal);
+    errno = EEXIST;
+    return fail();
+  }
+  if (journal) journal->End();
   return 0;
 }
 
-namespace {
-// 2100-01-01 00:00:00 UTC: a time no screenshot has, and one that FAT (1980 to 2107, in steps
-// of two seconds) keeps as it is.
-constexpr time_t kReservationMark = 4102444800;
-}  // namespace
-
-int MarkReservation(int fd) {
-  timespec times[2] = {{kReservationMark, 0}, {kReservationMark, 0}};
-  return futimens(fd, times);
-}
-
-bool IsAbandonedReservation(const struct stat& st) {
-  constexpr time_t kDay = 24 * 60 * 60;
-  return S_ISREG(st.st_mode) && st.st_size == 0 && st.st_nlink == 1 &&
-         st.st_mtim.tv_sec >= kReservationMark - kDay &&
-         st.st_mtim.tv_sec <= kReservationMark + kDay;
-}
-
-int ReserveName(int folderFd, const char* name) {
-  int reservation = Retrying([&] {
-    return openat(folderFd, name, O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0600);
-  });
-  if (reservation < 0) return -1;
-  // Unmarked where the file system keeps no such time: then a stop before the rename leaves a
-  // plain empty file, which stays taken, as any other file does.
-  MarkReservation(reservation);
-  close(reservation);
-  return 0;
-}
-
-int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName) {
+int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName,
+                      MoveJournal* journal) {
   // The old name must be there before anything is made under the new one.
   struct stat st;
   if (Retrying([&] { return fstatat(oldFd, oldName, &st, AT_SYMLINK_NOFOLLOW); }) != 0) return -1;
-  if (ReserveName(newFd, newName) != 0) return -1;
-  if (Retrying([&] { return renameat(oldFd, oldName, newFd, newName); }) != 0) {
-    int error = errno;
-    unlinkat(newFd, newName, 0);  // the reservation is the program's own, and empty
+  if (journal) journal->Begin(MoveIntent::Way::kReservation);
+  auto fail = [&](int error) {
+    if (journal) journal->End();
     errno = error;
     return -1;
+  };
+  int fd = Retrying([&] {
+    return openat(newFd, newName, O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0600);
+  });
+  if (fd < 0) return fail(errno);
+  UniqueFd reservation(fd);
+  if (journal) journal->Reserved();
+  // Another program may have put a file of its own under the name meanwhile: that file stays.
+  if (!StillTheReservation(newFd, newName, fd)) return fail(EEXIST);
+  if (Retrying([&] { return renameat(oldFd, oldName, newFd, newName); }) != 0) {
+    int error = errno;
+    if (StillTheReservation(newFd, newName, fd)) unlinkat(newFd, newName, 0);
+    return fail(error);
   }
+  if (journal) journal->End();
   return 0;
 }
 
@@ -194,7 +263,6 @@ UnixFiles::Named& UnixFiles::Name(std::string_view name) {
     if (n.plain && RespellPlainName(n.name, name, n.parts, n.path, n.key)) {
       n.used = ++clock_;
       n.name = name;
-      n.seen = false;
       return n;
     }
     if (!oldest || n.used < oldest->used) oldest = &n;
@@ -203,7 +271,6 @@ UnixFiles::Named& UnixFiles::Name(std::string_view name) {
   n.used = ++clock_;
   n.name = name;
   n.plain = false;
-  n.seen = false;
   // A relative name that climbs nowhere lies inside the start folder: formed without the
   // start folder's own components, which it would only lose again.
   bool inside = startKnown_ && !name.empty() && !IsAbsolute(name) &&
@@ -269,70 +336,17 @@ Status UnixFiles::Check(const Named& name) const {
   return Status();
 }
 
-Status UnixFiles::Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_view entry) {
-  // The same name in another folder as the probe just before: where a stopped move of that
-  // file may have left a second name of it, or its empty reservation.
-  bool follows = probed_.known && probed_.key != name.key && SameWithoutCase(probed_.entry, entry);
-  probed_.known = false;
-  if (name.seen) {
-    // A folder is told by a read of no bytes, at half fstat's cost.
-    if (sys::IsFolder(fd.get())) {
-      name.seen = false;
-      return Raise(kPathFileAccessError);  // the PC refused to open a folder as a file
-    }
-  } else if (follows) {
-    // One fstat tells a folder, a second name of the file just probed and an empty
-    // reservation: everything a stopped move of it may have left here.
-    struct stat st;
-    if (fstat(fd.get(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return Raise(kPathFileAccessError);
-      const FileIdentity& before = probed_.file;
-      bool secondName = S_ISREG(st.st_mode) && st.st_nlink > 1 && st.st_dev == before.device &&
-                        st.st_ino == before.inode;
-      if (secondName || IsAbandonedReservation(st)) return Raise(kFileNotFound);
-    }
-    if (fileNumber) open_.Add(fileNumber, std::move(fd), name.key);
-    return Status();
-  } else {
-    struct stat st;
-    bool known = fstat(fd.get(), &st) == 0;
-    if (known && S_ISDIR(st.st_mode)) return Raise(kPathFileAccessError);
-    name.seen = known && S_ISREG(st.st_mode);
-    if (name.seen) name.seenAs = {st.st_dev, st.st_ino, st.st_nlink, FactsOf(st)};
-  }
-  if (name.seen) {
-    probed_.known = true;
-    probed_.file = name.seenAs;
-    probed_.key.assign(name.key);
-    probed_.entry.assign(entry);
-  }
+Status UnixFiles::Adopt(UniqueFd fd, int fileNumber, Named& name) {
+  // A folder is told by a read of no bytes, at half fstat's cost.
+  if (sys::IsFolder(fd.get())) return Raise(kPathFileAccessError);  // the PC refused it
   if (fileNumber) open_.Add(fileNumber, std::move(fd), name.key);
   return Status();
 }
 
-UnixFiles::Found UnixFiles::WhatTakesTheName(FolderRef& from, const std::string& source,
-                                             FolderRef& to, const std::string& target) {
-  struct stat moved, there;
-  if (fstatat(from.baseFd(), from.PathOf(source), &moved, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT ? Found::kSourceMissing : Found::kOther;
-  }
-  if (!S_ISREG(moved.st_mode) ||
-      fstatat(to.baseFd(), to.PathOf(target), &there, AT_SYMLINK_NOFOLLOW) != 0) {
-    return Found::kOther;
-  }
-  if (there.st_dev == moved.st_dev && there.st_ino == moved.st_ino) {
-    // Two names of one file, unless they are one name: the same entry of the same folder.
-    struct stat fromFolder, toFolder;
-    auto folder = [](FolderRef& f, struct stat& st) {
-      return fstatat(f.baseFd(), f.prefix().empty() ? "." : f.prefix().c_str(), &st, 0) == 0;
-    };
-    if (!folder(from, fromFolder) || !folder(to, toFolder)) return Found::kOther;
-    bool oneEntry = fromFolder.st_dev == toFolder.st_dev && fromFolder.st_ino == toFolder.st_ino &&
-                    source == target;
-    return oneEntry ? Found::kOther : Found::kSecondName;
-  }
-  if (IsAbandonedReservation(there) && SameWithoutCase(source, target)) return Found::kReservation;
-  return Found::kOther;
+bool UnixFiles::SourceThere(FolderRef& from, const std::string& source) {
+  struct stat st;
+  return fstatat(from.baseFd(), from.PathOf(source), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+         errno != ENOENT;
 }
 
 size_t UnixFiles::openCount() const { return open_.count(); }
@@ -390,26 +404,21 @@ Status UnixFiles::Probe(std::string_view name, int fileNumber, std::string* spel
     if (fd < 0 && errno == ENOENT) {
       UniqueFd handle;
       if (NameIsThere(at.folder.baseFd(), path, handle)) {
-        return Adopt(std::move(handle), fileNumber, n, *spelling);
+        return Adopt(std::move(handle), fileNumber, n);
       }
       errno = ENOENT;
     }
     if (fd < 0) return Raise(CodeForErrno(FileOp::kOpen, errno));
-    return Adopt(UniqueFd(fd), fileNumber, n, *spelling);
+    return Adopt(UniqueFd(fd), fileNumber, n);
   }
-  return Adopt(UniqueFd(fd), fileNumber, n, n.parts.back());
+  return Adopt(UniqueFd(fd), fileNumber, n);
 }
 
 void UnixFiles::TellMove(int fromBase, FolderRef& from, const std::string& source, int toBase,
-                         FolderRef& to, const std::string& target,
-                         const std::optional<FileFacts>& facts) {
+                         FolderRef& to, const std::string& target) {
   FileAction action{FileAction::kMove, OnDisk(fromBase, from, source), OnDisk(toBase, to, target)};
   struct stat st;
-  if (facts) {
-    action.known = true;
-    action.size = facts->size;
-    action.mtimeNs = facts->mtimeNs;
-  } else if (fstatat(to.baseFd(), to.PathOf(target), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (fstatat(to.baseFd(), to.PathOf(target), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     FileFacts f = FactsOf(st);
     action.known = true;
     action.size = f.size;
@@ -533,14 +542,9 @@ Status UnixFiles::CloseAll() {
 Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName) {
   folders_.BeginOperation(++operations_);
   Named& to_name = Name(newName);
-  to_name.seen = false;  // whatever the rename does, both names are asked afresh after it
   if (to_name.code) return Raise(to_name.code);
   if (Status s = Check(to_name); !s.ok()) return s;
   Named& from_name = Name(oldName);
-  // What the probe just before found the file to be, for the step's report.
-  std::optional<FileFacts> facts;
-  if (from_name.seen) facts = from_name.seenAs.facts;
-  from_name.seen = false;
   if (from_name.code) return Raise(from_name.code);
   if (Status s = Check(from_name); !s.ok()) return s;
 
@@ -565,8 +569,9 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
     int error = EEXIST;
     // Each folder ref forms its paths in a buffer of its own: the two stay apart.
     if (!taken) {
+      journal_.Names(from_name.base, from.folder, source, to_name.base, to.folder, target);
       if (RenameNoReplace(from.folder.baseFd(), from.folder.PathOf(source), to.folder.baseFd(),
-                          to.folder.PathOf(target)) == 0) {
+                          to.folder.PathOf(target), &journal_, &way_) == 0) {
         break;
       }
       error = errno;
@@ -578,30 +583,8 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
       }
     }
     if (error == EEXIST) {
-      // Taken: by another file, or by this very move, stopped half way in an earlier run.
-      Found found = WhatTakesTheName(from.folder, source, to.folder, target);
-      if (found == Found::kSecondName) {
-        if (Retrying([&] {
-              return unlinkat(from.folder.baseFd(), from.folder.PathOf(source), 0);
-            }) != 0) {
-          return Raise(CodeForErrno(FileOp::kRename, errno));
-        }
-        folders_.NameRemoved(from.folder, source);
-        if (telling()) {
-          TellMove(from_name.base, from.folder, source, to_name.base, to.folder, target, facts);
-        }
-        return Status();
-      }
-      if (found == Found::kReservation) {
-        if (Retrying([&] {
-              return renameat(from.folder.baseFd(), from.folder.PathOf(source), to.folder.baseFd(),
-                              to.folder.PathOf(target));
-            }) != 0) {
-          return Raise(CodeForErrno(FileOp::kRename, errno));
-        }
-        break;
-      }
-      if (found != Found::kSourceMissing) return Raise(kFileAlreadyExists);
+      // Taken, unless the name refused is the source's, as written but not as on disk.
+      if (SourceThere(from.folder, source)) return Raise(kFileAlreadyExists);
       error = ENOENT;
     }
     if (error != ENOENT || attempt > 0) return Raise(CodeForErrno(FileOp::kRename, error));
@@ -618,15 +601,16 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
   // it was under way: then the folder held the name first, and the file goes back.
   int code = 0;
   if (folders_.HeldInAnotherSpelling(to.folder, target, code) || code) {
+    journal_.Names(to_name.base, to.folder, target, from_name.base, from.folder, source);
     if (RenameNoReplace(to.folder.baseFd(), to.folder.PathOf(target), from.folder.baseFd(),
-                        from.folder.PathOf(source)) == 0) {
+                        from.folder.PathOf(source), &journal_, &way_) == 0) {
       folders_.NameRemoved(to.folder, target);
       folders_.NameAdded(from.folder, source);
     }
     return Raise(code ? code : kFileAlreadyExists);
   }
   if (telling())
-    TellMove(from_name.base, from.folder, source, to_name.base, to.folder, target, facts);
+    TellMove(from_name.base, from.folder, source, to_name.base, to.folder, target);
   return Status();
 }
 
@@ -649,6 +633,253 @@ Status UnixFiles::MakeDirectory(std::string_view name) {
   folders_.NameAdded(at.folder, at.entry);
   if (telling()) Tell({FileAction::kMakeFolder, "", OnDisk(base, at.folder, at.entry)});
   return Status();
+}
+
+}  // namespace drospikr
+
+namespace drospikr {
+
+namespace {
+
+// The names in the folder `folder` below `baseFd` that `wanted(name)` is asked of, one by one.
+template <typename Each>
+bool EachEntry(int baseFd, const std::string& folder, Each each) {
+  int fd = Retrying([&] {
+    return openat(baseFd, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  });
+  if (fd < 0) return false;
+  UniqueFd dir(fd);
+  std::vector<char> buffer(32768);
+  return sys::ReadFolder(
+             fd, buffer.data(), buffer.size(), 0,
+             [](std::string_view name, void* context) { (*static_cast<Each*>(context))(name); },
+             &each) == 0;
+}
+
+std::pair<std::string, std::string> SplitLast(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// The start of the name a stopped move's new name is put aside under while it is compared.
+constexpr char kAside[] = ".drospikr-undo-";
+
+// A name of a stopped move as it is on disk: as written, else its spelling in its folder.
+struct Found {
+  bool there = false;
+  std::string path;  // below its base, as spelled on disk
+  struct stat st {};
+};
+
+Found FindSpelled(int baseFd, const std::string& path) {
+  Found f;
+  f.path = path;
+  if (fstatat(baseFd, path.c_str(), &f.st, AT_SYMLINK_NOFOLLOW) == 0) {
+    f.there = true;
+    return f;
+  }
+  if (errno != ENOENT) return f;
+  auto [folder, entry] = SplitLast(path);
+  SpellingOf spelling(entry);
+  EachEntry(baseFd, folder, [&](std::string_view name) { spelling.See(name); });
+  if (std::optional<std::string> best = spelling.best()) {
+    f.path = folder + *best;
+    f.there = fstatat(baseFd, f.path.c_str(), &f.st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  return f;
+}
+
+bool ReadFile(int baseFd, const std::string& path, std::string& bytes) {
+  UniqueFd fd(OpenForReading(baseFd, path.c_str()));
+  return fd && ReadWhole(fd.get(), bytes);
+}
+
+// The folder in the start folder that holds the record of a move: `pics` in any spelling
+// ("PICS/"), else the start folder itself ("").
+std::string RecordFolder(int startFd) {
+  struct stat st;
+  if (fstatat(startFd, "pics", &st, 0) == 0 && S_ISDIR(st.st_mode)) return "pics/";
+  SpellingOf spelling("pics");
+  EachEntry(startFd, "", [&](std::string_view name) { spelling.See(name); });
+  std::optional<std::string> best = spelling.best();
+  if (best && fstatat(startFd, best->c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+    return *best + "/";
+  }
+  return "";
+}
+
+}  // namespace
+
+UnixFiles::Journal::~Journal() {
+  // Nothing under way: the record has done its work for this run.
+  if (fd_ && !written_) unlinkat(files_.start_.get(), path_.c_str(), 0);
+}
+
+void UnixFiles::Journal::Names(int fromBase, FolderRef& from, const std::string& source,
+                               int toBase, FolderRef& to, const std::string& target) {
+  move_ = {fromBase, toBase, &from, &to, &source, &target};
+}
+
+void UnixFiles::Journal::Begin(MoveIntent::Way way) {
+  written_ = false;
+  if (!fd_ && !unavailable_) {
+    path_ = RecordFolder(files_.start_.get()) + kMoveIntentName;
+    fd_.reset(Retrying([&] {
+      return openat(files_.start_.get(), path_.c_str(),
+                    O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    }));
+    struct stat st;
+    // Where no record can be kept (a folder this user may not write), the move goes on as
+    // before: it fails there anyway, or needs none.
+    if (fd_ && fstat(fd_.get(), &st) != 0) fd_.reset();
+    unavailable_ = !fd_;
+    size_ = fd_ ? st.st_size : 0;
+  }
+  if (!fd_ || !move_.from) return;
+  MoveIntent intent;
+  intent.way = way;
+  intent.from = files_.OnDisk(move_.fromBase, *move_.from, *move_.source);
+  intent.to = files_.OnDisk(move_.toBase, *move_.to, *move_.target);
+  std::string text = size_ == 0 ? std::string(kIntentHeader) : "";
+  text += FormIntent(intent);
+  written_ = Append(text);
+  shownFrom_ = intent.from;
+  shownTo_ = intent.to;
+}
+
+bool UnixFiles::Journal::Append(std::string_view text) {
+  ssize_t put = Retrying([&] { return pwrite(fd_.get(), text.data(), text.size(), size_); });
+  if (put > 0) size_ += put;
+  return put == static_cast<ssize_t>(text.size());
+}
+
+void UnixFiles::Journal::Reserved() {
+  if (written_) Append(kReservedLine);
+}
+
+void UnixFiles::Journal::End() {
+  if (written_) Append(kDoneLine);
+  written_ = false;
+}
+
+void UnixFiles::Journal::WrittenBack(int error) {
+  std::string line = "drospikr: another program put a file of its own under " +
+                     ShownName(shownTo_) + " as " + ShownName(shownFrom_) + " moved there; ";
+  line += error == 0 ? ShownName(shownFrom_) + " is back where it was"
+                     : ShownName(shownFrom_) + " could not be written back: " + std::strerror(error);
+  files_.notes_.push_back(std::move(line));
+}
+
+std::pair<int, std::string> UnixFiles::Recorded(const std::string& name) {
+  if (IsAbsolute(name)) return {RootBase(), name.substr(1)};
+  return {startBase_, name};
+}
+
+void UnixFiles::FinishStoppedMoves() {
+  std::vector<std::string> folders = {RecordFolder(start_.get())};
+  if (!folders[0].empty()) folders.emplace_back();  // a record made before pics was there
+  for (const std::string& folder : folders) {
+    std::string path = folder + kMoveIntentName;
+    UniqueFd fd(Retrying([&] {
+      return openat(start_.get(), path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    }));
+    if (!fd) continue;
+    struct stat st;
+    std::string text;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !ReadWhole(fd.get(), text)) continue;
+    bool settled = true;
+    for (const MoveIntent& move : UnfinishedMoves(text)) {
+      settled &= FinishStoppedMove(move, st.st_mtim);
+    }
+    if (settled) unlinkat(start_.get(), path.c_str(), 0);  // else kept for the next run
+  }
+  folders_.LetGo();  // the names changed behind the folder cache's back
+}
+
+bool UnixFiles::SettleAside(int folderFd, const std::string& aside, int fromFd,
+                            const std::string& from, const std::string& to) {
+  std::string asideBytes, fromBytes;
+  if (ReadFile(folderFd, aside, asideBytes) && ReadFile(fromFd, from, fromBytes) &&
+      asideBytes == fromBytes) {
+    unlinkat(folderFd, aside.c_str(), 0);  // a second name of the screenshot, or its copy
+    return false;
+  }
+  std::string shownFrom = (fromFd == start_.get() ? "" : "/") + from;
+  std::string shownTo = (folderFd == start_.get() ? "" : "/") + to;
+  if (RenameNoReplace(folderFd, aside.c_str(), folderFd, to.c_str()) == 0) {
+    // Put back, unless the screenshot has gone from the game folder since: nothing to compare.
+    struct stat st;
+    if (fstatat(fromFd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    notes_.push_back("drospikr: a move that was stopped half way left two different files, " +
+                     ShownName(shownFrom) + " and " + ShownName(shownTo) +
+                     "; both are kept: look at them");
+    return true;
+  }
+  std::string shownAside = (folderFd == start_.get() ? "" : "/") + aside;
+  notes_.push_back("drospikr: a move that was stopped half way left two different files, " +
+                   ShownName(shownFrom) + " and " + ShownName(shownAside) +
+                   "; both are kept: look at them");
+  return true;
+}
+
+bool UnixFiles::FinishStoppedMove(const MoveIntent& intent, const struct timespec& recordTime) {
+  auto [fromBase, fromPath] = Recorded(intent.from);
+  auto [toBase, toPath] = Recorded(intent.to);
+  int fromFd = BaseFd(fromBase), toFd = BaseFd(toBase);
+  Found from = FindSpelled(fromFd, fromPath);
+  // A stop in the middle of an earlier undo of this move left the new name put aside.
+  std::string toFolder = SplitLast(toPath).first;
+  std::vector<std::string> asides;
+  EachEntry(toFd, toFolder, [&](std::string_view name) {
+    if (name.substr(0, sizeof kAside - 1) == kAside) asides.emplace_back(name);
+  });
+  bool settled = false;
+  for (const std::string& aside : asides) {
+    settled |= SettleAside(toFd, toFolder + aside, fromFd, from.path, toPath);
+  }
+  if (settled) return true;  // the two files are named already
+  Found to = FindSpelled(toFd, toPath);
+  // One name alone: the move had not begun, was undone, or was whole.
+  if (!from.there || !to.there) return true;
+  // One entry under two spellings, on a file system that matches case itself: a rename onto
+  // its own name in another spelling, which leaves nothing to finish.
+  auto [fromFolder, fromEntry] = SplitLast(from.path);
+  auto [spelledFolder, toEntry] = SplitLast(to.path);
+  if (fromBase == toBase && fromFolder == spelledFolder && SameWithoutCase(fromEntry, toEntry)) {
+    bool fromListed = false, toListed = false;
+    if (fromEntry != toEntry) {
+      EachEntry(fromFd, fromFolder, [&](std::string_view name) {
+        fromListed |= name == fromEntry;
+        toListed |= name == toEntry;
+      });
+    }
+    if (!fromListed || !toListed) return true;
+  }
+  // The program's own reservation, the file not yet renamed over it: taken back while it is
+  // still empty. An empty file that was there before the record is a player's.
+  auto newer = [](const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+  };
+  bool emptyFile = S_ISREG(to.st.st_mode) && to.st.st_size == 0;
+  if (intent.way == MoveIntent::Way::kReservation && emptyFile &&
+      (intent.reserved || newer(to.st.st_mtim, recordTime))) {
+    struct stat again;
+    if (fstatat(toFd, to.path.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(again.st_mode) && again.st_size == 0) {
+      unlinkat(toFd, to.path.c_str(), 0);
+    }
+    return true;
+  }
+  // Both names there: the contents decide, and the move is undone, for the run to make it
+  // again and count it. The new name is first put aside under a name of this run's own, so
+  // that what is removed is what was compared, whatever another program does meanwhile.
+  std::string aside = spelledFolder + kAside + std::to_string(getpid());
+  if (Retrying([&] { return renameat(toFd, to.path.c_str(), toFd, aside.c_str()); }) != 0) {
+    return false;
+  }
+  SettleAside(toFd, aside, fromFd, from.path, to.path);
+  return true;
 }
 
 }  // namespace drospikr

@@ -13,47 +13,57 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "services/files/files.h"
 #include "services/files/folder_cache.h"
 #include "services/files/full_name.h"
 #include "services/files/host_errors.h"
+#include "services/files/move_intent.h"
 #include "services/files/open_files.h"
 #include "services/raised.h"
 #include "services/unique_fd.h"
 
 namespace drospikr {
 
-// Renames without ever replacing an existing target (RENAME_NOREPLACE); where the file system
-// lacks that, MoveByLink; where it has no hard links either, MoveByReservation. 0, or -1 with
-// errno (EEXIST when the target exists).
-int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName);
-// A hard link under the new name, then the old name removed: it never replaces either.
-int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName);
-// The new name reserved first (ReserveName), then the file renamed over its own reservation,
-// which is removed again when that rename fails. A stop between the two steps leaves the
-// marked, empty reservation under the new name and the file where it was: nothing is lost or
-// replaced, and the next run that files that name takes the reservation as free.
-int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName);
-// Creates `name` in `folderFd` as an empty file that carries the reservation's mark
-// (O_CREAT | O_EXCL refuses any existing name, in any case on a file system that matches names
-// without regard to case). 0, or -1 with errno (EEXIST when the name is there).
-int ReserveName(int folderFd, const char* name);
-// Sets the reservation's mark on the file open at `fd`: a modification time of 2100-01-01, which
-// no screenshot has (no clock that makes one reads it yet). 0, or -1 with errno.
-int MarkReservation(int fd);
-// True when `st` is a reservation left behind: an empty regular file of one name that carries
-// the mark (within a day of it, for a file system that keeps local time).
-bool IsAbandonedReservation(const struct stat& st);
-
-// Which file a name leads to, and how many names it has.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  nlink_t links = 0;
-  FileFacts facts;
+// What a move that is not one rename writes down before its first step and clears after its
+// last (move_intent.h), and what it tells the player.
+class MoveJournal {
+ public:
+  virtual ~MoveJournal() = default;
+  // The move is about to begin its first step, the way `way` says.
+  virtual void Begin(MoveIntent::Way way) = 0;
+  // The reservation is made: an empty file under the new name is the program's own.
+  virtual void Reserved() = 0;
+  // The move is whole, or undone.
+  virtual void End() = 0;
+  // The file lost its last name as it moved and its bytes were written back under its old
+  // name (`error` 0), or could not be (the errno that refused them).
+  virtual void WrittenBack(int error) = 0;
 };
+
+// Which way renames that never replace go on a file system, learned from the first move.
+enum class MoveWay { kUnknown, kRename, kLink, kReservation };
+
+// Renames without ever replacing an existing target (RENAME_NOREPLACE); where the file system
+// lacks that, MoveByLink; where it has no hard links either, MoveByReservation. `learned`,
+// when given, holds the way that worked before and is updated: a way a file system refused
+// once is not tried again. 0, or -1 with errno (EEXIST when the target exists).
+int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName,
+                    MoveJournal* journal = nullptr, MoveWay* learned = nullptr);
+// A hard link under the new name, then the old name removed: it never replaces either. The
+// file is held open meanwhile: when its last name is gone at the end (another program put a
+// file of its own under the new name between the two steps), its bytes are written back
+// under the old name, never replacing, and the move fails with EEXIST.
+int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName,
+               MoveJournal* journal = nullptr);
+// The new name reserved first (created empty, refusing any existing name), then the file
+// renamed over its own reservation. The reservation is renamed over, or taken back when the
+// rename fails, only while it is still the program's own empty file; else the move fails with
+// EEXIST and the other program's file stays.
+int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName,
+                      MoveJournal* journal = nullptr);
 
 class UnixFiles final : public Files {
  public:
@@ -74,6 +84,8 @@ class UnixFiles final : public Files {
   Status Stand(std::string_view folder, FolderStanding& standing) override;
   Status Examine(std::string_view name, FileFacts& facts) override;
   Status RemoveFolder(std::string_view name) override;
+  void FinishStoppedMoves() override;
+  std::vector<std::string> TakeNotes() override { return std::exchange(notes_, {}); }
 
   const FolderCache& folders() const { return folders_; }
 
@@ -97,11 +109,6 @@ class UnixFiles final : public Files {
     std::string key;
     uint64_t used = 0;
     bool plain = false;  // split by SplitPlainName: it may be respelled into another name
-    // What the last probe of this very name found it to be, when it found a file: a name
-    // probed again and again (the screenshot, at each step of a walk) is asked of fstat once.
-    // Only a hint for the probe after it; a rename looks afresh.
-    bool seen = false;
-    FileIdentity seenAs;
   };
 
   UnixFiles(UniqueFd start, std::vector<std::string> startPath, bool startKnown,
@@ -122,24 +129,60 @@ class UnixFiles final : public Files {
   // A name in `folder` below `base`, as the host shows it: relative to the start folder, or
   // from the root.
   std::string OnDisk(int base, FolderRef& folder, std::string_view entry);
-  // Tells of a move made, with the file's facts as the probe before found them, else as the
-  // moved file shows them now.
+  // Tells of a move made, with the file's facts as the moved file shows them now.
   void TellMove(int fromBase, FolderRef& from, const std::string& source, int toBase, FolderRef& to,
-                const std::string& target, const std::optional<FileFacts>& facts);
+                const std::string& target);
   // The name formed, from the few names formed last when it is one of them: a probe and the
   // rename after it name the same files. Never the one given out last is formed over.
   Named& Name(std::string_view name);
-  // Keeps the file a probe opened under `fileNumber`, or raises: 75 for a folder, and 53 for
-  // a name that holds what an interrupted move of the file probed just before left there (a
-  // second name of that file, or its reservation), which is that file's to take. `entry` is
-  // the name's last component as its folder spells it.
-  Status Adopt(UniqueFd fd, int fileNumber, Named& name, std::string_view entry);
-  // What a rename of `source` in `from` found under `target` in `to`, where the name is taken:
-  // the move's own work that a stop interrupted (a second name of the very file, or the
-  // move's abandoned reservation), the source gone, or anything else.
-  enum class Found { kOther, kSecondName, kReservation, kSourceMissing };
-  Found WhatTakesTheName(FolderRef& from, const std::string& source, FolderRef& to,
-                         const std::string& target);
+  // Keeps the file a probe opened under `fileNumber`, or raises 75 for a folder.
+  Status Adopt(UniqueFd fd, int fileNumber, Named& name);
+  // Whether the source of a rename that found its target taken is still there.
+  bool SourceThere(FolderRef& from, const std::string& source);
+  // A name as a record of a move holds it ("/..." from the root, else below the start folder):
+  // the base it lies below and its path there.
+  std::pair<int, std::string> Recorded(const std::string& name);
+  // Finishes or undoes the move `intent` names, as a stop at any of its calls left it (the
+  // record itself last written at `recordTime`), and notes what the player should look at.
+  // False when a call failed that may not fail again: the record is then kept for the next run.
+  bool FinishStoppedMove(const MoveIntent& intent, const struct timespec& recordTime);
+  // The new name of a stopped move, put aside under `aside` in the folder `folderFd`: removed
+  // when it holds the bytes of `from` (below `fromFd`), else put back under `to`, and the two
+  // files named in a note (true).
+  bool SettleAside(int folderFd, const std::string& aside, int fromFd, const std::string& from,
+                   const std::string& to);
+
+  // The record of the move under way, in `pics` (else the start folder), made at the first
+  // move that needs it and removed at the end.
+  class Journal final : public MoveJournal {
+   public:
+    explicit Journal(UnixFiles& files) : files_(files) {}
+    ~Journal() override;
+    // The names the next Begin writes down.
+    void Names(int fromBase, FolderRef& from, const std::string& source, int toBase, FolderRef& to,
+               const std::string& target);
+    void Begin(MoveIntent::Way way) override;
+    void Reserved() override;
+    void End() override;
+    void WrittenBack(int error) override;
+
+   private:
+    bool Append(std::string_view text);
+    UnixFiles& files_;
+    struct Move {
+      int fromBase, toBase;
+      FolderRef* from;
+      FolderRef* to;
+      const std::string* source;
+      const std::string* target;
+    } move_{};
+    UniqueFd fd_;
+    std::string path_;  // the record's path below the start folder
+    off_t size_ = 0;            // of the record: where the next line goes
+    bool written_ = false;      // a move under way is written down
+    bool unavailable_ = false;  // no record can be made here
+    std::string shownFrom_, shownTo_;
+  };
 
   UniqueFd start_, root_;
   int startBase_ = -1, rootBase_ = -1;
@@ -149,14 +192,10 @@ class UnixFiles final : public Files {
   std::array<Named, 4> named_;
   uint64_t clock_ = 0;       // orders the uses of named_
   uint64_t operations_ = 0;  // the operations begun, numbered for the folder cache
-  // The file the last probe found, for the probe after it.
-  struct Probed {
-    bool known = false;
-    FileIdentity file;
-    std::string key;    // its Named key
-    std::string entry;  // its last component as the folder spells it
-  } probed_;
   FolderCache folders_;
+  MoveWay way_ = MoveWay::kUnknown;
+  std::vector<std::string> notes_;
+  Journal journal_{*this};
 };
 
 }  // namespace drospikr

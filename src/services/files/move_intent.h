@@ -1,0 +1,50 @@
+// What a move that is not one rename is about to do, written down before its first step, so
+// that the next run can finish or undo it whatever moment it was stopped at.
+//
+// The record is a file of lines beside the moves (".drospikr-move" in `pics`) that is only
+// ever appended to, one write a step: a block that names the move before its first call, a
+// line once its reservation is made, a line once it is whole. A process killed at any call
+// leaves every write whole or not made; a write cut short (a power cut) leaves a block that
+// is not whole, which names nothing. Nothing is written over, as some file systems reached
+// through FUSE get that wrong.
+#ifndef DROSPIKR_SERVICES_FILES_MOVE_INTENT_H_
+#define DROSPIKR_SERVICES_FILES_MOVE_INTENT_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace drospikr {
+
+// The record's file name, in the folder it lives in.
+inline constexpr char kMoveIntentName[] = ".drospikr-move";
+
+struct MoveIntent {
+  // A hard link under the new name, then the old name removed; or the new name reserved
+  // (created empty, refusing any existing name), then the file renamed over it.
+  enum class Way { kLink, kReservation };
+  Way way = Way::kLink;
+  // The reservation is made: an empty file under the new name is then the program's own.
+  bool reserved = false;
+  // The two names, as spelled on disk in the host's form: below the start folder
+  // ("shot001.bmp", "pics/001/shot001.bmp"), or from the root ("/...").
+  std::string from, to;
+  bool operator==(const MoveIntent&) const = default;
+};
+
+// The record's first line, written once as it is made.
+inline constexpr std::string_view kIntentHeader = "drospikr moves 1\n";
+// The block that names a move (its `reserved` is not written: kReservedLine says it). Any byte
+// of a name is kept: a control character, "%" and anything outside printable ASCII are
+// written as "%XX".
+std::string FormIntent(const MoveIntent& intent);
+// The lines that follow a move's block once its reservation is made, and once it is whole.
+inline constexpr std::string_view kReservedLine = "reserved\n";
+inline constexpr std::string_view kDoneLine = "done\n";
+// The moves that a record names and that never became whole, oldest first; nothing from a
+// text that is no record.
+std::vector<MoveIntent> UnfinishedMoves(std::string_view text);
+
+}  // namespace drospikr
+
+#endif  // DROSPIKR_SERVICES_FILES_MOVE_INTENT_H_
