@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
     // One run at a time on a folder, refused before anything is touched.
     FolderLock lock;
     long holder = 0;
-    if (!lock.Take(folder, plan ? FolderLock::Kind::kShared : FolderLock::Kind::kAlone,
-                   kLockWaitMs, holder)) {
+    if (!lock.Take(folder, plan ? FolderLock::Kind::kShared : FolderLock::Kind::kAlone, kLockWaitMs,
+                   holder)) {
       std::string by = holder ? " (process " + std::to_string(holder) + ")" : "";
       SayTo(stderr, "drospikr: another run%s is filing %s; nothing was touched\n", by.c_str(),
             arguments.folder ? ShownName(folder).c_str() : "this folder");
@@ -118,8 +118,7 @@ int main(int argc, char** argv) {
     // What an earlier run left half way through a move is settled before anything else.
     if (!plan) files.FinishStoppedMoves();
     if (arguments.mode == RunMode::kUndo || arguments.mode == RunMode::kPlannedUndo) {
-      int status =
-          RunUndo(files, folder, arguments.mode == RunMode::kPlannedUndo, stdout, stderr);
+      int status = RunUndo(files, folder, arguments.mode == RunMode::kPlannedUndo, stdout, stderr);
       SayNotes(files);
       return status;
     }

@@ -90,8 +90,8 @@ long FlockHolder(int fd) {
     unsigned long long inode;
     if (std::sscanf(line, "%*[^:]: %15s %*s %*s %ld %x:%x:%llu", kind, &pid, &major, &minor,
                     &inode) == 5 &&
-        std::strcmp(kind, "FLOCK") == 0 && major == major(st.st_dev) &&
-        minor == minor(st.st_dev) && inode == st.st_ino) {
+        std::strcmp(kind, "FLOCK") == 0 && major == major(st.st_dev) && minor == minor(st.st_dev) &&
+        inode == st.st_ino) {
       holder = pid;
     }
   }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "e2e/emulated_terminal.h"
@@ -31,17 +32,21 @@ struct DelayedRun {
   }
 };
 
-// Whether the program that strace, process `strace`, runs is held at the entry of the rename
-// call, as the delay holds it.
-bool RenameHeld(pid_t strace) {
+// Whether the program that strace, process `strace`, runs is held at the entry of the system
+// call `number`, as a delay holds it.
+bool HeldAt(pid_t strace, long number) {
   std::ifstream children("/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) +
                          "/children");
   pid_t program = 0;
   if (!(children >> program)) return false;
   std::ifstream call("/proc/" + std::to_string(program) + "/syscall");
-  long number = -1;
-  if (!(call >> number)) return false;
-  return number == (DROSPIKR_LINUX_CALLS ? SYS_renameat2 : SYS_linkat);
+  long held = -1;
+  return call >> held && held == number;
+}
+
+// Whether it is held at the entry of the rename call.
+bool RenameHeld(pid_t strace) {
+  return HeldAt(strace, DROSPIKR_LINUX_CALLS ? SYS_renameat2 : SYS_linkat);
 }
 
 TEST(Races, ASpellingMadeWhileItsRenameIsHeldSendsTheFileBack) {
@@ -80,6 +85,39 @@ TEST(Races, ASpellingMadeWhileItsRenameIsHeldSendsTheFileBack) {
     EXPECT_FALSE(t.Exists("pics/001/" + ShotName(c.held))) << c.what;
     for (int i = 1; i < c.held; ++i) EXPECT_TRUE(t.Exists("pics/001/" + ShotName(i))) << i;
   }
+}
+
+// A move by a hard link, another program putting a file of its own under the new name between
+// the link and the old name's removal: the screenshot, held open, is written back under its
+// own name, the other program's file stays, and the run says so.
+TEST(Races, AScreenshotThatLostItsLastNameAsItMovedIsWrittenBack) {
+  SKIP_WITHOUT_STRACE();
+  TempFolder t, logs;
+  for (int i = 1; i <= 3; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
+  t.Folder("pics/001");
+  SessionOptions options = OptionsFor(t.path());
+  options.stderrFile = logs / "err";
+  RunUnderStrace(options,
+                 {"inject=renameat2:error=EINVAL", "inject=unlinkat:delay_enter=3000000:when=2"},
+                 "/dev/null", /*follow=*/false);
+  EmulatedTerminal s(options);
+  ASSERT_TRUE(s.WaitUntil([&] { return HeldAt(s.started(), SYS_unlinkat); }));
+  t.File("pics/001/other", "someone else's");
+  ASSERT_EQ(rename((t / "pics/001/other").c_str(), (t / "pics/001/shot002.bmp").c_str()), 0);
+  ASSERT_TRUE(s.WaitUntil([&] { return AnyRowStartsWith(s, "File already exists in line"); }));
+  s.Send("x");
+  EXPECT_EQ(s.WaitForExit(), 1);
+  EXPECT_EQ(t.Read("shot002.bmp"), "picture 2");
+  EXPECT_EQ(t.Read("pics/001/shot002.bmp"), "someone else's");
+  EXPECT_EQ(t.Read("pics/001/shot001.bmp"), "picture 1");
+  EXPECT_EQ(t.Read("shot003.bmp"), "picture 3");
+  std::ifstream err(logs / "err");
+  std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("drospikr: another program put a file of its own under "
+                      "pics/001/shot002.bmp as shot002.bmp moved there; shot002.bmp is back "
+                      "where it was\n"),
+            std::string::npos)
+      << said;
 }
 
 TEST(Races, AFolderMountedOverDuringAPauseIsSeenAtOnce) {

@@ -116,9 +116,9 @@ void WriteBack(int held, int folderFd, const char* name, MoveJournal* journal) {
 
 bool StillTheReservation(int folderFd, const char* name, int reservation) {
   struct stat there, own;
-  return fstatat(folderFd, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && fstat(reservation, &own) == 0 &&
-         S_ISREG(there.st_mode) && there.st_size == 0 && there.st_dev == own.st_dev &&
-         there.st_ino == own.st_ino;
+  return fstatat(folderFd, name, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstat(reservation, &own) == 0 && S_ISREG(there.st_mode) && there.st_size == 0 &&
+         there.st_dev == own.st_dev && there.st_ino == own.st_ino;
 }
 
 }  // namespace
@@ -609,8 +609,7 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
     }
     return Raise(code ? code : kFileAlreadyExists);
   }
-  if (telling())
-    TellMove(from_name.base, from.folder, source, to_name.base, to.folder, target);
+  if (telling()) TellMove(from_name.base, from.folder, source, to_name.base, to.folder, target);
   return Status();
 }
 
@@ -645,7 +644,8 @@ namespace {
 template <typename Each>
 bool EachEntry(int baseFd, const std::string& folder, Each each) {
   int fd = Retrying([&] {
-    return openat(baseFd, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return openat(baseFd, folder.empty() ? "." : folder.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   });
   if (fd < 0) return false;
   UniqueFd dir(fd);
@@ -716,8 +716,8 @@ UnixFiles::Journal::~Journal() {
   if (fd_ && !written_) unlinkat(files_.start_.get(), path_.c_str(), 0);
 }
 
-void UnixFiles::Journal::Names(int fromBase, FolderRef& from, const std::string& source,
-                               int toBase, FolderRef& to, const std::string& target) {
+void UnixFiles::Journal::Names(int fromBase, FolderRef& from, const std::string& source, int toBase,
+                               FolderRef& to, const std::string& target) {
   move_ = {fromBase, toBase, &from, &to, &source, &target};
 }
 
@@ -766,8 +766,9 @@ void UnixFiles::Journal::End() {
 void UnixFiles::Journal::WrittenBack(int error) {
   std::string line = "drospikr: another program put a file of its own under " +
                      ShownName(shownTo_) + " as " + ShownName(shownFrom_) + " moved there; ";
-  line += error == 0 ? ShownName(shownFrom_) + " is back where it was"
-                     : ShownName(shownFrom_) + " could not be written back: " + std::strerror(error);
+  line += error == 0
+              ? ShownName(shownFrom_) + " is back where it was"
+              : ShownName(shownFrom_) + " could not be written back: " + std::strerror(error);
   files_.notes_.push_back(std::move(line));
 }
 

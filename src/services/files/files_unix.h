@@ -177,7 +177,7 @@ class UnixFiles final : public Files {
       const std::string* target;
     } move_{};
     UniqueFd fd_;
-    std::string path_;  // the record's path below the start folder
+    std::string path_;          // the record's path below the start folder
     off_t size_ = 0;            // of the record: where the next line goes
     bool written_ = false;      // a move under way is written down
     bool unavailable_ = false;  // no record can be made here

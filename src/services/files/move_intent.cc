@@ -80,7 +80,8 @@ std::optional<MoveIntent> Block(std::string_view way, std::string_view& rest) {
 }  // namespace
 
 std::string FormIntent(const MoveIntent& intent) {
-  std::string t = intent.way == MoveIntent::Way::kLink ? "move link\nfrom " : "move reservation\nfrom ";
+  std::string t =
+      intent.way == MoveIntent::Way::kLink ? "move link\nfrom " : "move reservation\nfrom ";
   Escape(intent.from, t);
   t += "\nto ";
   Escape(intent.to, t);

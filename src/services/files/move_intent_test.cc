@@ -20,8 +20,7 @@ TEST(MoveIntent, AMoveReadsBackAsWrittenWhateverBytesItsNamesHold) {
     std::string block = FormIntent(intent);
     // Names never break the block's lines.
     EXPECT_EQ(std::count(block.begin(), block.end(), '\n'), 4) << block;
-    EXPECT_EQ(UnfinishedMoves(std::string(kIntentHeader) + block),
-              std::vector<MoveIntent>{intent})
+    EXPECT_EQ(UnfinishedMoves(std::string(kIntentHeader) + block), std::vector<MoveIntent>{intent})
         << block;
   }
 }

@@ -1,0 +1,72 @@
+// Two runs on one game folder: the second waits a moment for the first, then refuses with one
+// line, touching nothing, and a run that was killed holds nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/detached.h"
+#include "e2e/emulated_terminal.h"
+#include "e2e/texts.h"
+#include "temp_folder.h"
+
+namespace drospikr::e2e {
+namespace {
+
+TEST(TwoRuns, ARunOnAFolderAnotherRunHoldsRefusesWithOneLineAndTouchesNothing) {
+  TempFolder t, elsewhere;
+  t.File("shot001.bmp", "picture 1");
+  t.Folder("pics/001");
+  EmulatedTerminal first(OptionsFor(t.path()));
+  ASSERT_TRUE(first.WaitForText(19, kSummaryPrompt));
+  // The game writes a new screenshot while the first run waits for its key.
+  t.File("shot001.bmp", "picture 2");
+  std::vector<std::string> before = t.Tree();
+  // Which process holds it, where the system tells (the portable build cannot ask).
+  std::string holder =
+      DROSPIKR_LINUX_CALLS ? " (process " + std::to_string(first.started()) + ")" : "";
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::vector<std::string> arguments;
+    std::string named;  // how the line names the folder
+  } cases[] = {
+      {"a batch", t.path(), {"-b"}, "this folder"},
+      {"a plan", t.path(), {"-n"}, "this folder"},
+      {"an undo", t.path(), {"--undo"}, "this folder"},
+      {"a batch given the folder", elsewhere.path(), {"-b", t.path()}, t.path()},
+  };
+  for (const Case& c : cases) {
+    DetachedRun second = RunDetached(c.folder, c.arguments);
+    EXPECT_EQ(second.status, 2) << c.what;
+    EXPECT_EQ(second.err, "drospikr: another run" + holder + " is filing " + c.named +
+                              "; nothing was touched\n")
+        << c.what;
+    EXPECT_EQ(second.out, "") << c.what;
+    EXPECT_EQ(t.Tree(), before) << c.what;
+  }
+  first.Send("k");
+  EXPECT_EQ(first.WaitForExit(), 0);
+  // Once it has ended, the folder is free.
+  DetachedRun after = RunDetached(t.path(), {"-b"});
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(t.Read("pics/002/shot001.bmp"), "picture 2");
+}
+
+TEST(TwoRuns, ARunKilledHoldsTheFolderNoLonger) {
+  TempFolder t;
+  t.File("shot001.bmp", "picture 1");
+  t.Folder("pics/001");
+  EmulatedTerminal first(OptionsFor(t.path()));
+  ASSERT_TRUE(first.WaitForText(19, kSummaryPrompt));
+  first.Signal(SIGKILL);
+  EXPECT_NE(first.WaitForExit(), 0);
+  t.File("shot001.bmp", "picture 2");
+  DetachedRun after = RunDetached(t.path(), {"-b"});
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(t.Read("pics/002/shot001.bmp"), "picture 2");
+}
+
+}  // namespace
+}  // namespace drospikr::e2e
