@@ -1,9 +1,11 @@
 // A soak of the whole program, for as long as it is given: random game folders, random keys at
 // random moments, kills on batches slowed by strace and injected system call faults, each run
-// followed by an undisturbed one. After every pair it checks invariants, not a model of what
-// the program should have done: every screenshot's contents are in exactly one place, nothing
-// but the screenshots and pics changed, no file became empty, the terminal was given back
-// after every end that was no kill, and every exit status is one the program documents.
+// followed by an undisturbed one, and at times another program writing files under the names
+// screenshots are moved to. After every pair it checks invariants, not a model of what the
+// program should have done: every screenshot's contents (and the other program's) are in
+// exactly one place, nothing but the screenshots and pics changed, no empty file and nothing
+// of the program's own is left after the second run, the terminal was given back after every
+// end that was no kill, and every exit status is one the program documents.
 //
 //   drospikr_soak SECONDS BINARY...   pairs until the time is up, the binaries in turn
 //   drospikr_soak --seed N BINARY     the one pair of that seed again, telling what it does
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +28,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/emulated_terminal.h"
@@ -48,7 +52,6 @@ struct Entry {
   std::string target;   // a link's
   dev_t device = 0;
   ino_t inode = 0;
-  time_t modified = 0;
   bool operator==(const Entry& e) const {
     return kind == e.kind && content == e.content && target == e.target;
   }
@@ -64,7 +67,6 @@ Tree Snapshot(const std::string& root) {
     if (lstat(item.path().c_str(), &st) != 0) continue;
     e.device = st.st_dev;
     e.inode = st.st_ino;
-    e.modified = st.st_mtim.tv_sec;
     if (S_ISLNK(st.st_mode)) {
       e.kind = Entry::kLink;
       e.target = fs::read_symlink(item.path()).string();
@@ -103,11 +105,10 @@ bool IsShotName(const std::string& name) {
   return true;
 }
 
-// The empty file a move onto a reservation leaves when it is stopped: dated 2100-01-01.
-bool IsReservation(const Entry& e) {
-  constexpr time_t kMark = 4102444800, kDay = 86400;
-  return e.kind == Entry::kFile && e.content.empty() && e.modified >= kMark - kDay &&
-         e.modified <= kMark + kDay;
+// What the program keeps of a move under way (its record, a name put aside), which a kill
+// may leave and the next run takes away.
+bool IsTheProgramsOwn(const std::string& path) {
+  return fs::path(path).filename().string().compare(0, 9, ".drospikr") == 0;
 }
 
 struct Pair {
@@ -115,11 +116,14 @@ struct Pair {
   std::mt19937_64 random;
   bool verbose;
   std::string what;  // the plan, for the report
-  int kills = 0, faults = 0, keys = 0;
-  // The first run was killed: a kill between a reservation's making and its mark (one system
-  // call apart) may leave an unmarked empty file under a screenshot's name, taken as anyone's.
+  int kills = 0, faults = 0, keys = 0, races = 0;
+  int shots = 0;
+  std::string pics;  // as the fixture spells it; empty when there is none
+  // The first run was killed: it may leave its reservation (an empty file under a
+  // screenshot's name in pics) and the record of its move, for the next run to take away.
   bool killed = false;
-  int unmarked = 0;
+  // What another program wrote under screenshot names in pics as the first run went on.
+  std::vector<std::string> racerContents;
 
   explicit Pair(uint64_t s, bool v) : seed(s), random(s), verbose(v) {}
   int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
@@ -129,12 +133,16 @@ struct Pair {
   // Runs the program once: disturbed (keys, a kill, a fault) or not. An empty string when its
   // end held every rule; else what went wrong.
   std::string Run(const TempFolder& t, bool disturbed);
-  std::string Check(const Tree& before, const Tree& after);
+  // After the first run when `firstRun`: what a kill may leave is allowed.
+  std::string Check(const Tree& before, const Tree& after, bool firstRun);
+  // Another program writing files under the names the run moves screenshots to, never
+  // replacing anything, until `stop` is set.
+  void Race(const TempFolder& t, const std::atomic<bool>& stop, uint64_t seed);
 };
 
 void Pair::MakeFixture(const TempFolder& t) {
-  int shots = Chance(0.1) ? Uniform(200, 999) : Chance(0.35) ? Uniform(16, 60) : Uniform(1, 15);
-  std::string pics = Chance(0.04) ? "" : Chance(0.05) ? "PICS" : "pics";
+  shots = Chance(0.1) ? Uniform(200, 999) : Chance(0.35) ? Uniform(16, 60) : Uniform(1, 15);
+  pics = Chance(0.04) ? "" : Chance(0.05) ? "PICS" : "pics";
   int occupied = Chance(0.03) ? Uniform(990, 999) : Chance(0.1) ? Uniform(0, 60) : Uniform(0, 8);
   what = std::to_string(shots) + " shots, pics '" + pics + "', " + std::to_string(occupied) +
          " sub-folders occupied";
@@ -219,6 +227,7 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
     int pick = Uniform(0, 99);
     mode = pick < 45 ? kKeys : pick < 75 ? kKill : kFault;
   }
+  bool stepKill = false;
   if (mode != kKeys) {
     std::vector<std::string> injected;
     auto inject = [&](const std::string& fault) {
@@ -231,6 +240,13 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
       int way = Uniform(0, 2);
       if (way >= 1) inject("renameat2:error=EINVAL");
       if (way == 2) inject("linkat:error=EPERM");
+      // Half of those killed in the middle of the move of a screenshot of the batch, at the
+      // step that would have made it whole.
+      if (way >= 1 && Chance(0.5)) {
+        inject(std::string(way == 1 ? "unlinkat" : "renameat") +
+               ":error=EINTR:signal=SIGKILL:when=" + std::to_string(Uniform(1, shots)));
+        stepKill = true;
+      }
     } else {
       ++faults;
       static const char* const kCalls[] = {"openat",     "renameat2",
@@ -261,7 +277,22 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
     presses.push_back({Uniform(0, 1500), kPresses[Uniform(0, std::size(kPresses) - 1)]});
   }
   keys += static_cast<int>(presses.size());
-  long killAt = mode == kKill ? Uniform(0, 1200) : -1;
+  long killAt = mode == kKill && !stepKill ? Uniform(0, 1200) : -1;
+  std::atomic<bool> stopRacing = false;
+  std::thread racer;
+  if (disturbed && !pics.empty() && Chance(0.3)) {
+    ++races;
+    what += ", a racer in pics";
+    racer = std::thread([this, &t, &stopRacing, s = random()] { Race(t, stopRacing, s); });
+  }
+  struct Joined {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Joined() {
+      stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } joined{stopRacing, racer};
   if (verbose) {
     std::printf("soak: %s\n",
                 disturbed ? ("first run: " + what).c_str() : "second run, undisturbed");
@@ -300,6 +331,7 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
     if (now > 60000) return "the run did not end within a minute";
   }
   int status = s.WaitForExit(1000);
+  if (stepKill && status == 128 + SIGKILL) killed = true;
   if (killed) {
     this->killed = true;
     return "";
@@ -314,23 +346,46 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
   return "";
 }
 
-std::string Pair::Check(const Tree& before, const Tree& after) {
-  int found = 0;  // unmarked empty files
-  // Every file's contents in exactly one place (one file, whatever its names).
-  std::map<std::string, std::set<std::pair<dev_t, ino_t>>> where;
-  for (const auto& [path, e] : after) {
-    if (e.kind == Entry::kFile) where[e.content].insert({e.device, e.inode});
-  }
-  for (const auto& [path, e] : before) {
-    if (e.kind != Entry::kFile) continue;
-    size_t found = where.count(e.content) ? where[e.content].size() : 0;
-    if (found != 1) {
-      return path + ": its contents are in " + std::to_string(found) + " places";
+void Pair::Race(const TempFolder& t, const std::atomic<bool>& stop, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  auto uniform = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  std::string scratch = t / (pics + "/.racer");
+  for (int n = 0; !stop; ++n) {
+    std::string folder = t / (pics + "/" + PicsFolder(uniform(1, 3)).substr(5));
+    std::string target = folder + "/" + ShotName(uniform(1, std::max(1, std::min(shots, 30))));
+    std::string content = "racer " + std::to_string(seed) + " " + std::to_string(n);
+    {
+      std::ofstream out(scratch, std::ios::binary);
+      out << content;
     }
+    // Placed by a hard link, which never replaces: only where the name is free.
+    if (link(scratch.c_str(), target.c_str()) == 0) racerContents.push_back(content);
+    unlink(scratch.c_str());
+    timespec pause = {0, 1000 * 1000L * uniform(1, 4)};
+    nanosleep(&pause, nullptr);
   }
-  std::string pics;  // the pics folder, as spelled
+}
+
+std::string Pair::Check(const Tree& before, const Tree& after, bool firstRun) {
+  // Every file's contents in exactly one place, the racer's included: once the next run has
+  // settled what a kill left, under one name; before, in one file, whatever its names.
+  std::map<std::string, std::set<std::pair<dev_t, ino_t>>> where;
+  std::map<std::string, int> names;
+  for (const auto& [path, e] : after) {
+    if (e.kind != Entry::kFile) continue;
+    where[e.content].insert({e.device, e.inode});
+    if (!firstRun && ++names[e.content] > 1) return path + ": its contents are under two names";
+  }
+  std::vector<std::pair<std::string, std::string>> kept;  // what, contents
   for (const auto& [path, e] : before) {
-    if (path.find('/') == std::string::npos && SameWithoutCase(path, "pics")) pics = path;
+    if (e.kind == Entry::kFile) kept.emplace_back(path, e.content);
+  }
+  for (const std::string& c : racerContents) kept.emplace_back("the racer's " + c, c);
+  for (const auto& [what, content] : kept) {
+    size_t found = where.count(content) ? where[content].size() : 0;
+    if (found != 1) return what + ": its contents are in " + std::to_string(found) + " places";
   }
   auto inPics = [&](const std::string& path) {
     return !pics.empty() && path.compare(0, pics.size() + 1, pics + "/") == 0;
@@ -347,19 +402,25 @@ std::string Pair::Check(const Tree& before, const Tree& after) {
       return path + ": changed";
     }
   }
+  int reservations = 0;
   for (const auto& [path, e] : after) {
     if (before.count(path)) continue;
+    // A kill may leave the record of the move under way, in pics or the game folder.
+    if (firstRun && killed && IsTheProgramsOwn(path) && path.find('/') == path.rfind('/')) {
+      continue;
+    }
     if (!inPics(path)) return path + ": made outside pics";
-    if (e.kind == Entry::kFile && e.content.empty() && !IsReservation(e)) {
-      if (!killed || !IsShotName(fs::path(path).filename().string()) || ++found > 1) {
-        return path + ": an empty file that was no reservation";
+    if (e.kind == Entry::kFile && e.content.empty()) {
+      // The reservation of the move a kill stopped: one at most, taken away by the next run.
+      if (!firstRun || !killed || !IsShotName(fs::path(path).filename().string()) ||
+          ++reservations > 1) {
+        return path + ": an empty file";
       }
     }
     if (e.kind != Entry::kFolder && !IsShotName(fs::path(path).filename().string())) {
       return path + ": a file that is no screenshot";
     }
   }
-  unmarked = std::max(unmarked, found);
   return "";
 }
 
@@ -370,10 +431,10 @@ std::string RunPair(const std::string& binary, Pair& pair) {
   pair.MakeFixture(t);
   Tree before = Snapshot(t.path());
   std::string failure = pair.Run(t, /*disturbed=*/true);
-  if (failure.empty()) failure = pair.Check(before, Snapshot(t.path()));
+  if (failure.empty()) failure = pair.Check(before, Snapshot(t.path()), /*firstRun=*/true);
   if (!failure.empty()) return "after the first run: " + failure;
   failure = pair.Run(t, /*disturbed=*/false);
-  if (failure.empty()) failure = pair.Check(before, Snapshot(t.path()));
+  if (failure.empty()) failure = pair.Check(before, Snapshot(t.path()), /*firstRun=*/false);
   if (!failure.empty()) return "after the second run: " + failure;
   return "";
 }
@@ -398,14 +459,14 @@ int Main(int argc, char** argv) {
   const char* fixed = getenv("SOAK_SEED");
   uint64_t base = fixed ? std::stoull(fixed) : static_cast<uint64_t>(time(nullptr)) * 1000;
   long end = NowMs() + seconds * 1000;
-  int passed = 0, failed = 0, kills = 0, faults = 0, keys = 0, unmarked = 0;
+  int passed = 0, failed = 0, kills = 0, faults = 0, keys = 0, races = 0;
   for (uint64_t i = 0; NowMs() < end; ++i) {
     uint64_t seed = base + i;
     const std::string& binary = binaries[i % binaries.size()];
     Pair pair(seed, false);
     std::string failure = RunPair(binary, pair);
     kills += pair.kills;
-    unmarked += pair.unmarked > 0;
+    races += pair.races;
     faults += pair.faults;
     keys += pair.keys;
     if (failure.empty()) {
@@ -416,11 +477,8 @@ int Main(int argc, char** argv) {
                   pair.what.c_str(), static_cast<unsigned long long>(seed), binary.c_str());
     }
   }
-  std::printf("soak: %d pairs on %zu builds: %d kills, %d faults, %d keys\n", passed + failed,
-              binaries.size(), kills, faults, keys);
-  if (unmarked) {
-    std::printf("soak: %d kills fell between a reservation's making and its mark\n", unmarked);
-  }
+  std::printf("soak: %d pairs on %zu builds: %d kills, %d faults, %d keys, %d racers\n",
+              passed + failed, binaries.size(), kills, faults, keys, races);
   std::printf("soak: %d passed, %d failed\n", passed, failed);
   return failed ? 1 : 0;
 }

@@ -845,8 +845,9 @@ bool UnixFiles::FinishStoppedMove(const MoveIntent& intent, const struct timespe
   if (!from.there || !to.there) return true;
   // One entry under two spellings, on a file system that matches case itself: a rename onto
   // its own name in another spelling, which leaves nothing to finish.
-  auto [fromFolder, fromEntry] = SplitLast(from.path);
-  auto [spelledFolder, toEntry] = SplitLast(to.path);
+  const auto fromSplit = SplitLast(from.path), toSplit = SplitLast(to.path);
+  const std::string &fromFolder = fromSplit.first, &fromEntry = fromSplit.second;
+  const std::string &spelledFolder = toSplit.first, &toEntry = toSplit.second;
   if (fromBase == toBase && fromFolder == spelledFolder && SameWithoutCase(fromEntry, toEntry)) {
     bool fromListed = false, toListed = false;
     if (fromEntry != toEntry) {
