@@ -165,11 +165,9 @@ std::string UsageText() {
          "Exit status:\n" +
          kDoneStatus +
          "  1        the run ended on an error (a dry run: it would)\n"
-         "  2        a refused command line, a folder it cannot enter, or a " +
-         kScreenName +
-         "\n"
-         "           it cannot use\n" +
-         kStoppedStatus + "\n" + std::string(kManual);
+         "  2        a refused command line, a folder it cannot enter or that another\n"
+         "           run holds, or a " +
+         kScreenName + " it cannot use\n" + kStoppedStatus + "\n" + std::string(kManual);
 }
 
 std::string VersionText() { return std::string("drospikr ") + DROSPIKR_VERSION + "\n"; }

@@ -984,7 +984,15 @@ TEST(CodeForErrno, OneTableForEveryOperation) {
       {FileOp::kRename, EROFS, 70},
       {FileOp::kRename, EIO, 57},
       {FileOp::kRename, EINVAL, 5},
-      {FileOp::kRename, ENOSPC, 5},
+      // A full disk refuses a rename too (a new entry in a full folder).
+      {FileOp::kRename, ENOSPC, 61},
+      {FileOp::kRename, EDQUOT, 61},
+      // A share whose server or connection went away says so, whatever the call.
+      {FileOp::kOpen, ENOTCONN, 68},
+      {FileOp::kRename, ENOTCONN, 68},
+      {FileOp::kFolder, ECONNABORTED, 68},
+      {FileOp::kMakeDirectory, ESTALE, 68},
+      {FileOp::kClose, ETIMEDOUT, 68},
       {FileOp::kMakeDirectory, EEXIST, 75},
       {FileOp::kMakeDirectory, ENOENT, 76},
       {FileOp::kMakeDirectory, ENOSPC, 61},

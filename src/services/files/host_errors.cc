@@ -23,6 +23,8 @@ int CodeFor(FileOp op, FailureKind kind) {
       break;
     case FailureKind::kNotReady:
       return kDiskNotReady;
+    case FailureKind::kGone:
+      return kDeviceUnavailable;
     case FailureKind::kExists:
       if (op == FileOp::kRename) return kFileAlreadyExists;
       if (op == FileOp::kMakeDirectory) return kPathFileAccessError;
@@ -30,7 +32,8 @@ int CodeFor(FileOp op, FailureKind kind) {
     case FailureKind::kOtherDevice:
       return kRenameAcrossDisks;
     case FailureKind::kFull:
-      if (op == FileOp::kMakeDirectory) return kDiskFull;
+      // A rename that needs room (a new entry in a full folder) is refused for the disk too.
+      if (op == FileOp::kMakeDirectory || op == FileOp::kRename) return kDiskFull;
       break;
     case FailureKind::kIoError:
       return kDeviceIoError;

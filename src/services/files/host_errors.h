@@ -29,6 +29,7 @@ enum class FailureKind {
   kHeldForNow,    // another program's lease or lock that may pass (an open would wait)
   kNotAFile,      // a socket or a device under the name
   kNotReady,      // a drive with no medium
+  kGone,          // the device went away: a share whose server or connection was lost
   kExists,        // the name is taken
   kOtherDevice,   // a rename to another file system
   kFull,          // no room left

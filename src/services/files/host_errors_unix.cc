@@ -38,6 +38,32 @@ FailureKind KindOfErrno(int error) {
       return FailureKind::kFull;
     case EIO:
       return FailureKind::kIoError;
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+      return FailureKind::kNotReady;
+#endif
+    // A share whose server stopped, or whose connection broke: FUSE's daemon gone
+    // (ENOTCONN), a network that fails, a handle the server no longer knows.
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ECONNREFUSED:
+#ifdef EHOSTDOWN
+    case EHOSTDOWN:
+#endif
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET:
+#ifdef ESHUTDOWN
+    case ESHUTDOWN:
+#endif
+    case ETIMEDOUT:
+    case ESTALE:
+#ifdef ENOLINK
+    case ENOLINK:
+#endif
+      return FailureKind::kGone;
     case EMFILE:
     case ENFILE:
       return FailureKind::kTooManyFiles;

@@ -18,6 +18,13 @@ FailureKind KindOfWindowsError(unsigned long error) {
       return FailureKind::kHeld;
     case ERROR_NOT_READY:
       return FailureKind::kNotReady;
+    case ERROR_NETNAME_DELETED:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_NETWORK_UNREACHABLE:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_DEV_NOT_EXIST:
+      return FailureKind::kGone;
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS:
       return FailureKind::kExists;
