@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const MoveIntent& move : UnfinishedMoves(text)) {
     std::string again(kIntentHeader);
     again += FormIntent(move);
-    if (move.reserved) again += kReservedLine;
     std::vector<MoveIntent> read = UnfinishedMoves(again);
     Require(read.size() == 1 && read[0] == move);
     again += kDoneLine;

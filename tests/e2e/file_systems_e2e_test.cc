@@ -15,7 +15,10 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -34,19 +37,30 @@ struct FileSystem {
   const char* name;
   const char* tool;   // must be on PATH
   const char* mount;  // a shell command: IMG the image, DIR the mount point, TOP a scratch folder
+  // What takes it down again, as `mount` is written; else umount or fusermount.
+  const char* unmount = nullptr;
+  bool hardLinks = true;
 };
+
+#define SHARE_SERVER "bash " DROSPIKR_SHARE_SERVER
 
 const FileSystem kFileSystems[] = {
     {"ext4", "mkfs.ext4", "truncate -s 64M IMG && mkfs.ext4 -q IMG && mount -o loop IMG DIR"},
     {"xfs", "mkfs.xfs", "truncate -s 320M IMG && mkfs.xfs -q IMG && mount -o loop IMG DIR"},
     {"btrfs", "mkfs.btrfs", "truncate -s 160M IMG && mkfs.btrfs -q IMG && mount -o loop IMG DIR"},
     {"ntfs", "ntfs-3g", "truncate -s 64M IMG && mkntfs -q -F -f IMG && ntfs-3g IMG DIR"},
-    {"fat", "fusefat", "truncate -s 64M IMG && mkfs.vfat IMG && fusefat -o rw+ IMG DIR"},
+    {"fat", "fusefat", "truncate -s 64M IMG && mkfs.vfat IMG && fusefat -o rw+ IMG DIR", nullptr,
+     false},
     {"tmpfs", "mount", "mount -t tmpfs none DIR"},
     {"overlay", "mount",
      "mkdir TOP/lower TOP/upper TOP/work && mount -t overlay overlay "
      "-o lowerdir=TOP/lower,upperdir=TOP/upper,workdir=TOP/work DIR"},
+    // Network shares, served here on a private port: SFTP by sshd through sshfs, SMB by smbd
+    // through smbnetfs. Both number files by their path.
+    {"sftp", "sshfs", SHARE_SERVER " start sftp TOP DIR", SHARE_SERVER " stop TOP DIR"},
+    {"smb", "smbnetfs", SHARE_SERVER " start smb TOP DIR", SHARE_SERVER " stop TOP DIR", false},
 };
+const FileSystem* const kShares = kFileSystems + std::size(kFileSystems) - 2;
 
 void PrintTo(const FileSystem& f, std::ostream* out) { *out << f.name; }
 
@@ -63,11 +77,14 @@ class Mounted {
   explicit Mounted(const FileSystem& f) {
     dir_ = scratch_ / "mnt";
     fs::create_directories(dir_);
-    std::string command = Replace(Replace(Replace(f.mount, "IMG", scratch_ / "image"), "DIR", dir_),
-                                  "TOP", scratch_.path());
-    mounted_ = std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
+    mounted_ = std::system(("(" + Filled(f.mount) + ") >/dev/null 2>&1").c_str()) == 0;
+    if (f.unmount) unmount_ = Filled(f.unmount);
   }
   ~Mounted() {
+    if (!unmount_.empty()) {
+      std::system(("(" + unmount_ + ") >/dev/null 2>&1").c_str());
+      return;
+    }
     if (!mounted_) return;
     std::string dir = dir_;
     if (std::system(("umount " + dir + " 2>/dev/null || fusermount -u " + dir).c_str()) != 0) {
@@ -76,10 +93,26 @@ class Mounted {
   }
   bool mounted() const { return mounted_; }
   const std::string& dir() const { return dir_; }
+  // What a share's server serves, as the server sees it: the truth that a client's caches of
+  // names and attributes may lag behind.
+  std::string Served(const std::string& path) const {
+    return scratch_ / ("share" + path.substr(dir_.size()));
+  }
+  // Runs a command written as `mount` is, with DIR2 a second mount point; true when it
+  // succeeded.
+  bool Do(const std::string& command) const {
+    std::string filled = Replace(Filled(command.c_str()), "DIR2", dir_ + "2");
+    return std::system(("(" + filled + ") >/dev/null 2>&1").c_str()) == 0;
+  }
 
  private:
+  std::string Filled(const char* command) const {
+    return Replace(Replace(Replace(command, "IMG", scratch_ / "image"), "DIR", dir_), "TOP",
+                   scratch_.path());
+  }
   TempFolder scratch_;
   std::string dir_;
+  std::string unmount_;
   bool mounted_ = false;
 };
 
@@ -201,11 +234,11 @@ TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
     }
   }
 
-  // A move stopped half way on each of the slower ways, then finished by the next run. FAT
-  // keeps no hard links, so the way by a link cannot be stopped there.
+  // A move stopped half way on each of the slower ways, then settled by the next run. Where
+  // the file system keeps no hard links, the way by a link cannot be stopped there.
   if (!kSanitized && std::system("strace -V >/dev/null 2>&1") == 0) {
     for (const StoppedMove& move : kStoppedMoves) {
-      if (move.secondName && std::string(f.name) == "fat") continue;
+      if (move.secondName && !f.hardLinks) continue;
       ExpectAStoppedMoveFinishedByTheNextRun(move, f.name);
     }
   } else {
@@ -247,13 +280,9 @@ TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
       ++reservations;
       there = false;
     }
-    // A move by a hard link killed before the old name went: one file under two names.
-    struct stat a, b;
-    if (here && there && stat((t / ShotName(i)).c_str(), &a) == 0 &&
-        stat((t / ("pics/001/" + ShotName(i))).c_str(), &b) == 0 && a.st_ino == b.st_ino &&
-        a.st_dev == b.st_dev) {
-      there = false;
-    }
+    // A move by a hard link killed before the old name went: one file under two names (which
+    // a share that numbers files by path shows as two files with the same bytes).
+    if (here && there && t.Read(ShotName(i)) == t.Read("pics/001/" + ShotName(i))) there = false;
     EXPECT_NE(here, there) << f.name << ": " << ShotName(i);
     EXPECT_EQ(t.Read(here ? ShotName(i) : "pics/001/" + ShotName(i)), content) << f.name;
   }
@@ -307,6 +336,128 @@ TEST(PortableBuild, MakesNoneOfTheLinuxOnlyCalls) {
   EXPECT_TRUE(t.Exists("PICS/001/SHOT001.BMP"));
   EXPECT_TRUE(t.Exists("PICS/002/shot002.bmp"));
 }
+
+// Where every screenshot is in the folder `root`: each must be under one name alone, with its
+// bytes, and nothing else of the program's may be left (no empty file, no record).
+void ExpectEachScreenshotOnce(const std::string& root, int shots, const std::string& when) {
+  std::map<std::string, std::vector<std::string>> where;  // contents, and the names holding them
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    if (!item.is_regular_file()) continue;
+    std::string entry = item.path().lexically_relative(root).string();
+    EXPECT_EQ(entry.find(".drospikr"), std::string::npos) << when << ": " << entry;
+    std::ifstream in(item.path(), std::ios::binary);
+    std::string content(std::istreambuf_iterator<char>(in), {});
+    EXPECT_FALSE(content.empty()) << when << ": " << entry << " is empty";
+    where[content].push_back(entry);
+  }
+  for (int i = 1; i <= shots; ++i) {
+    const std::vector<std::string>& names = where["picture " + std::to_string(i)];
+    ASSERT_EQ(names.size(), 1u) << when << ": " << ShotName(i);
+    EXPECT_EQ(fs::path(names[0]).filename(), ShotName(i)) << when;
+  }
+}
+
+// Starts the program with `arguments` in `folder`, with no terminal; its output in `out`.
+pid_t StartBatch(const std::string& folder, const std::string& out) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    int log = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(log, 1);
+    dup2(log, 2);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    execl(ProgramPath(), "drospikr", "-b", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+int ExitOf(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class Shares : public ::testing::TestWithParam<FileSystem> {};
+
+// The server stopped in the middle of a batch: the run ends with a code that says the device
+// failed or went away, nothing is lost, and once the server is back the next run settles
+// what the stopped move left.
+TEST_P(Shares, AShareLostMidRunLosesNothingAndTheRunAfterItSettlesTheMove) {
+  const FileSystem& f = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "skipped: " << f.name << ": mounting needs root";
+  Mounted m(f);
+  if (!m.mounted()) GTEST_SKIP() << "skipped: " << f.name << ": cannot be served and mounted here";
+  TempFolder logs;  // off the share, which goes away
+  TemporaryFoldersIn inside(m.dir());
+  TempFolder t;
+  const int kShots = 300;
+  for (int i = 1; i <= kShots; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
+  t.Folder("pics/001");
+  pid_t run = StartBatch(t.path(), logs / "first");
+  std::string mark = t / "pics/001/shot030.bmp";
+  for (int waited = 0; access(mark.c_str(), F_OK) != 0 && waited < 40000; ++waited) usleep(500);
+  ASSERT_TRUE(m.Do(SHARE_SERVER " halt TOP")) << f.name;
+  EXPECT_EQ(ExitOf(run), 1) << f.name;
+  std::string said;
+  {
+    std::ifstream in(logs / "first");
+    said.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // SFTP's mount ends with its connection (68 "Device unavailable"); smbnetfs answers every
+  // call with EIO (57 "Device I/O error").
+  EXPECT_TRUE(said.find("the run ended on error 68 (Device unavailable)") != std::string::npos ||
+              said.find("the run ended on error 57 (Device I/O error)") != std::string::npos)
+      << f.name << ": " << said;
+  ASSERT_TRUE(m.Do(SHARE_SERVER " resume TOP DIR")) << f.name;
+  EXPECT_EQ(ExitOf(StartBatch(t.path(), logs / "second")), 0) << f.name;
+  ExpectEachScreenshotOnce(m.Served(t.path()), kShots,
+                           f.name + std::string(": after the server came back"));
+}
+
+// Two runs at once on one folder from two mounts of the share, which share no lock: each move
+// is still whole or undone, and nothing is lost or filed twice.
+TEST_P(Shares, TwoRunsFromTwoMountsAtOnceLoseNothing) {
+  const FileSystem& f = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "skipped: " << f.name << ": mounting needs root";
+  Mounted m(f);
+  if (!m.mounted()) GTEST_SKIP() << "skipped: " << f.name << ": cannot be served and mounted here";
+  fs::create_directories(m.dir() + "2");
+  ASSERT_TRUE(m.Do(SHARE_SERVER " again TOP DIR2")) << f.name;
+  TempFolder logs;
+  TemporaryFoldersIn inside(m.dir());
+  for (int round = 1; round <= 3; ++round) {
+    TempFolder t;
+    const int kShots = 60;
+    for (int i = 1; i <= kShots; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
+    t.Folder("pics/001");
+    std::string other = m.dir() + "2" + t.path().substr(m.dir().size());
+    pid_t one = StartBatch(t.path(), logs / "one");
+    pid_t two = StartBatch(other, logs / "two");
+    int first = ExitOf(one), second = ExitOf(two);
+    EXPECT_TRUE(first == 0 || first == 1) << f.name << ": " << first;
+    EXPECT_TRUE(second == 0 || second == 1) << f.name << ": " << second;
+    // A run after both settles whatever one of them left half way.
+    ExitOf(StartBatch(t.path(), logs / "three"));
+    std::string when = f.name + std::string(": round ") + std::to_string(round);
+    ExpectEachScreenshotOnce(m.Served(t.path()), kShots, when);
+    if (HasFailure()) {
+      for (const char* log : {"one", "two", "three"}) {
+        std::ifstream in(logs / log);
+        std::printf("%s: run %s said:\n%s\n", when.c_str(), log,
+                    std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+      }
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Served, Shares, ::testing::ValuesIn(kShares, kShares + 2),
+                         [](const ::testing::TestParamInfo<FileSystem>& info) {
+                           return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Mounted, FileSystems, ::testing::ValuesIn(kFileSystems),
                          [](const ::testing::TestParamInfo<FileSystem>& info) {

@@ -36,7 +36,9 @@ void ExpectAStoppedMoveFinishedByTheNextRun(const StoppedMove& move, const std::
     EXPECT_EQ(left.st_size, 0);
   }
   ASSERT_TRUE(t.Exists(ShotName(move.at)));
-  EXPECT_TRUE(t.Exists("pics/.drospikr-move"));
+  bool recorded = false;
+  for (const std::string& entry : t.Tree()) recorded |= entry.rfind("pics/.drospikr-move-", 0) == 0;
+  EXPECT_TRUE(recorded);
 
   EmulatedTerminal s(OptionsFor(t.path()));
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));

@@ -427,6 +427,9 @@ TEST(Files, AMoveOntoAReservationMovesTheFileAndLeavesNothingWhenItFails) {
   EXPECT_TRUE(t.Exists("pics/001/shot001.bmp"));
 }
 
+// A process number no process has (beyond any pid_max): the record of a run that ended.
+constexpr long kEndedProcess = 999999999;
+
 // What a journal of moves hears, and a test's own step at the reservation.
 struct HeardJournal final : MoveJournal {
   std::vector<std::string> heard;
@@ -454,7 +457,10 @@ TEST(Files, AMoveThatIsNotOneRenameIsWrittenDownFirstAndClearedAtItsEnd) {
       {"link, whole", MoveByLink, true, {"begin link", "end"}},
       {"link, no source", MoveByLink, false, {"begin link", "end"}},
       {"reservation, whole", MoveByReservation, true, {"begin reservation", "reserved", "end"}},
-      {"reservation, no source: nothing begun", MoveByReservation, false, {}},
+      {"reservation, no source: taken back",
+       MoveByReservation,
+       false,
+       {"begin reservation", "reserved", "end"}},
   };
   for (const Case& c : cases) {
     TempFolder t;
@@ -520,130 +526,107 @@ TEST(Files, AWayThatAFileSystemRefusedIsNotTriedAgain) {
 TEST(Files, EveryStateAStoppedMoveLeavesIsSettledByTheNextRun) {
   using Way = MoveIntent::Way;
   enum Record { kWhole, kCut, kDone };
-  enum Stamp { kAsMade, kOlderThanTheRecord };
   struct Case {
     const char* what;
     Way way;
-    bool reserved;
     std::vector<std::string> files;  // "name=content", or "name~other" for a second name
     std::vector<std::string> tree;   // what is left: the files' names and contents
     int notes;
     Record record = kWhole;
-    Stamp stamp = kAsMade;
     std::string from = "shot001.bmp", to = "pics/001/shot001.bmp";
   } cases[] = {
       {"link: stopped before the link",
        Way::kLink,
-       false,
        {"shot001.bmp=picture"},
        {"shot001.bmp=picture"},
        0},
       {"link: stopped before the old name went",
        Way::kLink,
-       false,
        {"shot001.bmp=picture", "pics/001/shot001.bmp~shot001.bmp"},
        {"shot001.bmp=picture"},
        0},
       {"link: two copies of the same bytes (a share's two names)",
        Way::kLink,
-       false,
        {"shot001.bmp=picture", "pics/001/shot001.bmp=picture"},
        {"shot001.bmp=picture"},
        0},
       {"link: stopped before the record was cleared",
        Way::kLink,
-       false,
        {"pics/001/shot001.bmp=picture"},
        {"pics/001/shot001.bmp=picture"},
        0},
       {"link: the new name in another spelling",
        Way::kLink,
-       false,
        {"shot001.bmp=picture", "pics/001/SHOT001.BMP~shot001.bmp"},
        {"shot001.bmp=picture"},
        0},
       {"link: stopped as an undo had put the new name aside",
        Way::kLink,
-       false,
        {"shot001.bmp=picture", "pics/001/.drospikr-undo-1~shot001.bmp"},
        {"shot001.bmp=picture"},
        0},
       {"link: another program's file put aside",
        Way::kLink,
-       false,
        {"shot001.bmp=picture", "pics/001/.drospikr-undo-1=another"},
        {"pics/001/shot001.bmp=another", "shot001.bmp=picture"},
        1},
       {"link: two files that differ",
        Way::kLink,
-       false,
        {"shot001.bmp=picture", "pics/001/shot001.bmp=another"},
        {"pics/001/shot001.bmp=another", "shot001.bmp=picture"},
        1},
-      {"link: neither name there", Way::kLink, false, {"other.bmp=x"}, {"other.bmp=x"}, 0},
+      {"link: neither name there", Way::kLink, {"other.bmp=x"}, {"other.bmp=x"}, 0},
       {"a rename onto its own name in another spelling",
        Way::kLink,
-       false,
        {"shot001.bmp=picture"},
        {"shot001.bmp=picture"},
        0,
        kWhole,
-       kAsMade,
        "shot001.bmp",
        "SHOT001.BMP"},
       {"two entries that differ only in case",
        Way::kLink,
-       false,
        {"shot001.bmp=picture", "SHOT001.BMP~shot001.bmp"},
        {"shot001.bmp=picture"},
        0,
        kWhole,
-       kAsMade,
        "shot001.bmp",
        "SHOT001.BMP"},
       {"a record cut short names nothing",
        Way::kLink,
-       false,
        {"shot001.bmp=picture", "pics/001/shot001.bmp=picture"},
        {"pics/001/shot001.bmp=picture", "shot001.bmp=picture"},
        0,
        kCut},
       {"a move whole is nothing to settle",
        Way::kLink,
-       false,
        {"shot001.bmp=picture", "pics/001/shot001.bmp~shot001.bmp"},
        {"pics/001/shot001.bmp=picture", "shot001.bmp=picture"},
        0,
        kDone},
-      {"reservation: made and marked, the rename not made",
+      {"reservation: made, the rename not made",
        Way::kReservation,
-       true,
        {"shot001.bmp=picture", "pics/001/shot001.bmp="},
        {"shot001.bmp=picture"},
        0},
-      {"reservation: made, stopped before its mark",
-       Way::kReservation,
-       false,
-       {"shot001.bmp=picture", "pics/001/shot001.bmp="},
-       {"shot001.bmp=picture"},
-       0},
-      {"reservation: a player's empty file from before the record",
-       Way::kReservation,
-       false,
+      {"an empty file under the new name of a move by a link is no reservation",
+       Way::kLink,
        {"shot001.bmp=picture", "pics/001/shot001.bmp="},
        {"pics/001/shot001.bmp=", "shot001.bmp=picture"},
-       1,
-       kWhole,
-       kOlderThanTheRecord},
+       1},
+      {"an empty file under the name of a whole move stays",
+       Way::kReservation,
+       {"shot001.bmp=picture", "pics/001/shot001.bmp="},
+       {"pics/001/shot001.bmp=", "shot001.bmp=picture"},
+       0,
+       kDone},
       {"reservation: renamed over, the record not cleared",
        Way::kReservation,
-       true,
        {"pics/001/shot001.bmp=picture"},
        {"pics/001/shot001.bmp=picture"},
        0},
       {"reservation: another file under the name",
        Way::kReservation,
-       true,
        {"shot001.bmp=picture", "pics/001/shot001.bmp=another"},
        {"pics/001/shot001.bmp=another", "shot001.bmp=picture"},
        1},
@@ -652,12 +635,11 @@ TEST(Files, EveryStateAStoppedMoveLeavesIsSettledByTheNextRun) {
     TempFolder t;
     t.Folder("pics/001");
     // The record first: what it names was made after it.
-    std::string block = FormIntent({c.way, false, c.from, c.to});
+    std::string block = FormIntent({c.way, c.from, c.to});
     if (c.record == kCut) block.resize(block.size() - 2);
     std::string text = std::string(kIntentHeader) + block;
-    if (c.reserved) text += kReservedLine;
     if (c.record == kDone) text += kDoneLine;
-    t.File(std::string("pics/") + kMoveIntentName, text);
+    t.File("pics/" + MoveRecordName(kEndedProcess), text);
     for (const std::string& f : c.files) {
       size_t at = f.find_first_of("=~");
       std::string name = f.substr(0, at), rest = f.substr(at + 1);
@@ -665,10 +647,6 @@ TEST(Files, EveryStateAStoppedMoveLeavesIsSettledByTheNextRun) {
         t.File(name, rest);
       } else {
         ASSERT_EQ(link((t / rest).c_str(), (t / name).c_str()), 0) << c.what;
-      }
-      if (c.stamp == kOlderThanTheRecord && name.find("pics/") == 0) {
-        timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, (t / name).c_str(), old, 0), 0);
       }
     }
     auto files = UnixFilesIn(t.path());
@@ -705,16 +683,57 @@ TEST(Files, AStoppedMoveIsSettledWhereverItsRecordLiesAndWhereverItsNamesLead) {
     t.Folder(pics + "001");
     ASSERT_EQ(link((t / "shot001.bmp").c_str(), (t / (pics + "001/shot001.bmp")).c_str()), 0);
     std::string root = c.fromTheRoot ? t.path() + "/" : "";
-    t.File(c.recordFolder + kMoveIntentName,
-           std::string(kIntentHeader) +
-               FormIntent({MoveIntent::Way::kLink, false, root + "shot001.bmp",
-                           root + pics + "001/shot001.bmp"}));
+    t.File(c.recordFolder + MoveRecordName(kEndedProcess),
+           std::string(kIntentHeader) + FormIntent({MoveIntent::Way::kLink, root + "shot001.bmp",
+                                                    root + pics + "001/shot001.bmp"}));
     auto files = UnixFilesIn(t.path());
     files->FinishStoppedMoves();
     EXPECT_EQ(t.Read("shot001.bmp"), "picture") << c.what;
     EXPECT_FALSE(t.Exists(pics + "001/shot001.bmp")) << c.what;
-    EXPECT_FALSE(t.Exists(c.recordFolder + kMoveIntentName)) << c.what;
+    EXPECT_FALSE(t.Exists(c.recordFolder + MoveRecordName(kEndedProcess))) << c.what;
   }
+}
+
+// A record of a run that may still be at work on another mount of the folder (where the lock
+// does not reach) is left alone; one whose run has ended is settled.
+TEST(Files, ARecordOfARunThatMayStillBeAtWorkIsLeftAlone) {
+  pid_t alive = fork();
+  if (alive == 0) {
+    pause();
+    _exit(0);
+  }
+  struct Case {
+    const char* what;
+    std::string name;
+    bool old;  // written three minutes ago
+    bool settled;
+  } cases[] = {
+      {"a run of this machine that has ended", MoveRecordName(kEndedProcess), false, true},
+      {"a run of this machine still at work", MoveRecordName(alive), false, false},
+      {"another machine's, written just now", RecordName("elsewhere", 42), false, false},
+      {"another machine's, written minutes ago", RecordName("elsewhere", 42), true, true},
+      {"a name that is no run's, written minutes ago", ".drospikr-move", true, true},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    t.File("shot001.bmp", "picture");
+    t.Folder("pics/001");
+    ASSERT_EQ(link((t / "shot001.bmp").c_str(), (t / "pics/001/shot001.bmp").c_str()), 0);
+    t.File("pics/" + c.name,
+           std::string(kIntentHeader) +
+               FormIntent({MoveIntent::Way::kLink, "shot001.bmp", "pics/001/shot001.bmp"}));
+    if (c.old) {
+      timespec then[2] = {{time(nullptr) - 180, 0}, {time(nullptr) - 180, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, (t / ("pics/" + c.name)).c_str(), then, 0), 0);
+    }
+    auto files = UnixFilesIn(t.path());
+    files->FinishStoppedMoves();
+    EXPECT_EQ(t.Exists("pics/001/shot001.bmp"), !c.settled) << c.what;
+    EXPECT_EQ(t.Exists("pics/" + c.name), !c.settled) << c.what;
+    EXPECT_EQ(t.Read("shot001.bmp"), "picture") << c.what;
+  }
+  kill(alive, SIGKILL);
+  waitpid(alive, nullptr, 0);
 }
 
 TEST(Files, ChangesByOthersAreSeenWhateverTheFolderTimesSay) {

@@ -1,11 +1,13 @@
 #include "services/files/files_unix.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "services/error_codes.h"
 #include "services/files/name_index.h"
@@ -114,11 +116,19 @@ void WriteBack(int held, int folderFd, const char* name, MoveJournal* journal) {
   if (journal) journal->WrittenBack(saved ? 0 : errno);
 }
 
-bool StillTheReservation(int folderFd, const char* name, int reservation) {
-  struct stat there, own;
-  return fstatat(folderFd, name, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-         fstat(reservation, &own) == 0 && S_ISREG(there.st_mode) && there.st_size == 0 &&
-         there.st_dev == own.st_dev && there.st_ino == own.st_ino;
+// Whether `name` still holds nothing but an empty file, as the reservation made there: then
+// renaming over it or removing it loses nothing, whoever made it. Empty as a read tells it,
+// not as the attributes do: a share's client may keep those from before another mount's run
+// put a file of its own there, and number files by their path.
+bool StillTheReservation(int folderFd, const char* name) {
+  struct stat there;
+  if (fstatat(folderFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(there.st_mode) ||
+      there.st_size != 0) {
+    return false;
+  }
+  UniqueFd fd(OpenForReading(folderFd, name));
+  char byte;
+  return fd && Retrying([&] { return read(fd.get(), &byte, 1); }) == 0;
 }
 
 }  // namespace
@@ -162,8 +172,12 @@ int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName,
     errno = error;
     return fail();
   }
-  struct stat st;
-  if (held && fstat(held.get(), &st) == 0 && st.st_nlink == 0) {
+  // No names left, unless the new one still leads to a file that looks the same: a share that
+  // numbers files by their path shows the one file as two, the old one now without names.
+  struct stat st, there;
+  if (held && fstat(held.get(), &st) == 0 && st.st_nlink == 0 &&
+      !(fstatat(newFd, newName, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode) &&
+        FactsOf(there) == FactsOf(st))) {
     WriteBack(held.get(), oldFd, oldName, journal);
     errno = EEXIST;
     return fail();
@@ -174,9 +188,8 @@ int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName,
 
 int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName,
                       MoveJournal* journal) {
-  // The old name must be there before anything is made under the new one.
-  struct stat st;
-  if (Retrying([&] { return fstatat(oldFd, oldName, &st, AT_SYMLINK_NOFOLLOW); }) != 0) return -1;
+  // A missing old name is told by the rename, which then takes the reservation back: one call
+  // fewer for every move, on the file systems where each is a round trip to a server.
   if (journal) journal->Begin(MoveIntent::Way::kReservation);
   auto fail = [&](int error) {
     if (journal) journal->End();
@@ -187,13 +200,14 @@ int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* new
     return openat(newFd, newName, O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0600);
   });
   if (fd < 0) return fail(errno);
-  UniqueFd reservation(fd);
+  // Closed before the rename: a share refuses to rename over a file that is open (EBUSY).
+  close(fd);
   if (journal) journal->Reserved();
   // Another program may have put a file of its own under the name meanwhile: that file stays.
-  if (!StillTheReservation(newFd, newName, fd)) return fail(EEXIST);
+  if (!StillTheReservation(newFd, newName)) return fail(EEXIST);
   if (Retrying([&] { return renameat(oldFd, oldName, newFd, newName); }) != 0) {
     int error = errno;
-    if (StillTheReservation(newFd, newName, fd)) unlinkat(newFd, newName, 0);
+    if (StillTheReservation(newFd, newName)) unlinkat(newFd, newName, 0);
     return fail(error);
   }
   if (journal) journal->End();
@@ -263,6 +277,7 @@ UnixFiles::Named& UnixFiles::Name(std::string_view name) {
     if (n.plain && RespellPlainName(n.name, name, n.parts, n.path, n.key)) {
       n.used = ++clock_;
       n.name = name;
+      n.seen = false;
       return n;
     }
     if (!oldest || n.used < oldest->used) oldest = &n;
@@ -271,6 +286,7 @@ UnixFiles::Named& UnixFiles::Name(std::string_view name) {
   n.used = ++clock_;
   n.name = name;
   n.plain = false;
+  n.seen = false;
   // A relative name that climbs nowhere lies inside the start folder: formed without the
   // start folder's own components, which it would only lose again.
   bool inside = startKnown_ && !name.empty() && !IsAbsolute(name) &&
@@ -337,8 +353,19 @@ Status UnixFiles::Check(const Named& name) const {
 }
 
 Status UnixFiles::Adopt(UniqueFd fd, int fileNumber, Named& name) {
-  // A folder is told by a read of no bytes, at half fstat's cost.
-  if (sys::IsFolder(fd.get())) return Raise(kPathFileAccessError);  // the PC refused it
+  if (name.seen) {
+    // Asked again: a folder is told by a read of no bytes, at half fstat's cost.
+    if (sys::IsFolder(fd.get())) {
+      name.seen = false;
+      return Raise(kPathFileAccessError);  // the PC refused to open a folder as a file
+    }
+  } else {
+    struct stat st;
+    bool known = fstat(fd.get(), &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) return Raise(kPathFileAccessError);
+    name.seen = known && S_ISREG(st.st_mode);
+    if (name.seen) name.seenAs = FactsOf(st);
+  }
   if (fileNumber) open_.Add(fileNumber, std::move(fd), name.key);
   return Status();
 }
@@ -415,10 +442,15 @@ Status UnixFiles::Probe(std::string_view name, int fileNumber, std::string* spel
 }
 
 void UnixFiles::TellMove(int fromBase, FolderRef& from, const std::string& source, int toBase,
-                         FolderRef& to, const std::string& target) {
+                         FolderRef& to, const std::string& target,
+                         const std::optional<FileFacts>& facts) {
   FileAction action{FileAction::kMove, OnDisk(fromBase, from, source), OnDisk(toBase, to, target)};
   struct stat st;
-  if (fstatat(to.baseFd(), to.PathOf(target), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (facts) {
+    action.known = true;
+    action.size = facts->size;
+    action.mtimeNs = facts->mtimeNs;
+  } else if (fstatat(to.baseFd(), to.PathOf(target), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     FileFacts f = FactsOf(st);
     action.known = true;
     action.size = f.size;
@@ -542,9 +574,14 @@ Status UnixFiles::CloseAll() {
 Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName) {
   folders_.BeginOperation(++operations_);
   Named& to_name = Name(newName);
+  to_name.seen = false;  // whatever the rename does, both names are asked afresh after it
   if (to_name.code) return Raise(to_name.code);
   if (Status s = Check(to_name); !s.ok()) return s;
   Named& from_name = Name(oldName);
+  // What the probe just before found the file to be, for the step's report.
+  std::optional<FileFacts> facts;
+  if (from_name.seen) facts = from_name.seenAs;
+  from_name.seen = false;
   if (from_name.code) return Raise(from_name.code);
   if (Status s = Check(from_name); !s.ok()) return s;
 
@@ -609,7 +646,8 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
     }
     return Raise(code ? code : kFileAlreadyExists);
   }
-  if (telling()) TellMove(from_name.base, from.folder, source, to_name.base, to.folder, target);
+  if (telling())
+    TellMove(from_name.base, from.folder, source, to_name.base, to.folder, target, facts);
   return Status();
 }
 
@@ -712,8 +750,12 @@ std::string RecordFolder(int startFd) {
 }  // namespace
 
 UnixFiles::Journal::~Journal() {
-  // Nothing under way: the record has done its work for this run.
-  if (fd_ && !written_) unlinkat(files_.start_.get(), path_.c_str(), 0);
+  // Nothing under way: the record has done its work for this run. Closed first: a share
+  // refuses to remove a file that is open.
+  if (fd_ && !written_) {
+    fd_.reset();
+    unlinkat(files_.start_.get(), path_.c_str(), 0);
+  }
 }
 
 void UnixFiles::Journal::Names(int fromBase, FolderRef& from, const std::string& source, int toBase,
@@ -724,7 +766,7 @@ void UnixFiles::Journal::Names(int fromBase, FolderRef& from, const std::string&
 void UnixFiles::Journal::Begin(MoveIntent::Way way) {
   written_ = false;
   if (!fd_ && !unavailable_) {
-    path_ = RecordFolder(files_.start_.get()) + kMoveIntentName;
+    path_ = RecordFolder(files_.start_.get()) + MoveRecordName(getpid());
     fd_.reset(Retrying([&] {
       return openat(files_.start_.get(), path_.c_str(),
                     O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
@@ -754,9 +796,10 @@ bool UnixFiles::Journal::Append(std::string_view text) {
   return put == static_cast<ssize_t>(text.size());
 }
 
-void UnixFiles::Journal::Reserved() {
-  if (written_) Append(kReservedLine);
-}
+// Nothing to write: an empty file under the new name of a reservation move that never ended is
+// the program's own, as the probe before the move found the name free and the run holds the
+// folder. One write fewer a move, where each is a round trip to a server.
+void UnixFiles::Journal::Reserved() {}
 
 void UnixFiles::Journal::End() {
   if (written_) Append(kDoneLine);
@@ -777,21 +820,53 @@ std::pair<int, std::string> UnixFiles::Recorded(const std::string& name) {
   return {startBase_, name};
 }
 
+std::string MoveRecordName(long pid) {
+  char host[256] = "";
+  if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+  return RecordName(host, pid);
+}
+
+namespace {
+
+// Whether the run that keeps the record `name` (as `st` found it) may still be at work, on
+// another mount of this folder, where the lock does not reach: a process of this machine that
+// is alive, or a record of another machine's that was written in the last two minutes.
+bool MayBeUnderWay(const std::string& name, const struct stat& st) {
+  std::string host;
+  long pid = 0;
+  if (ParseRecordName(name, host, pid) && name == MoveRecordName(pid)) {
+    return pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+  }
+  return time(nullptr) - st.st_mtim.tv_sec < 120;
+}
+
+}  // namespace
+
 void UnixFiles::FinishStoppedMoves() {
   std::vector<std::string> folders = {RecordFolder(start_.get())};
   if (!folders[0].empty()) folders.emplace_back();  // a record made before pics was there
+  std::vector<std::string> records;
   for (const std::string& folder : folders) {
-    std::string path = folder + kMoveIntentName;
+    EachEntry(start_.get(), folder, [&](std::string_view name) {
+      if (name.substr(0, sizeof kMoveIntentName - 1) == kMoveIntentName) {
+        records.push_back(folder + std::string(name));
+      }
+    });
+  }
+  for (const std::string& path : records) {
     UniqueFd fd(Retrying([&] {
       return openat(start_.get(), path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     }));
     if (!fd) continue;
     struct stat st;
     std::string text;
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !ReadWhole(fd.get(), text)) continue;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (MayBeUnderWay(path.substr(path.rfind('/') + 1), st)) continue;
+    if (!ReadWhole(fd.get(), text)) continue;
+    fd.reset();  // a share refuses to remove a file that is open
     bool settled = true;
     for (const MoveIntent& move : UnfinishedMoves(text)) {
-      settled &= FinishStoppedMove(move, st.st_mtim);
+      settled &= FinishStoppedMove(move);
     }
     if (settled) unlinkat(start_.get(), path.c_str(), 0);  // else kept for the next run
   }
@@ -824,7 +899,7 @@ bool UnixFiles::SettleAside(int folderFd, const std::string& aside, int fromFd,
   return true;
 }
 
-bool UnixFiles::FinishStoppedMove(const MoveIntent& intent, const struct timespec& recordTime) {
+bool UnixFiles::FinishStoppedMove(const MoveIntent& intent) {
   auto [fromBase, fromPath] = Recorded(intent.from);
   auto [toBase, toPath] = Recorded(intent.to);
   int fromFd = BaseFd(fromBase), toFd = BaseFd(toBase);
@@ -859,13 +934,9 @@ bool UnixFiles::FinishStoppedMove(const MoveIntent& intent, const struct timespe
     if (!fromListed || !toListed) return true;
   }
   // The program's own reservation, the file not yet renamed over it: taken back while it is
-  // still empty. An empty file that was there before the record is a player's.
-  auto newer = [](const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
-  };
+  // still empty. (Only a name the probe found free is reserved: a player's file is never one.)
   bool emptyFile = S_ISREG(to.st.st_mode) && to.st.st_size == 0;
-  if (intent.way == MoveIntent::Way::kReservation && emptyFile &&
-      (intent.reserved || newer(to.st.st_mtim, recordTime))) {
+  if (intent.way == MoveIntent::Way::kReservation && emptyFile) {
     struct stat again;
     if (fstatat(toFd, to.path.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(again.st_mode) && again.st_size == 0) {

@@ -34,7 +34,7 @@ class MoveJournal {
   virtual ~MoveJournal() = default;
   // The move is about to begin its first step, the way `way` says.
   virtual void Begin(MoveIntent::Way way) = 0;
-  // The reservation is made: an empty file under the new name is the program's own.
+  // The reservation is made (an empty file under the new name), and the rename is next.
   virtual void Reserved() = 0;
   // The move is whole, or undone.
   virtual void End() = 0;
@@ -42,6 +42,9 @@ class MoveJournal {
   // name (`error` 0), or could not be (the errno that refused them).
   virtual void WrittenBack(int error) = 0;
 };
+
+// The file name of the record of moves (move_intent.h) that process `pid` of this machine keeps.
+std::string MoveRecordName(long pid);
 
 // Which way renames that never replace go on a file system, learned from the first move.
 enum class MoveWay { kUnknown, kRename, kLink, kReservation };
@@ -109,6 +112,11 @@ class UnixFiles final : public Files {
     std::string key;
     uint64_t used = 0;
     bool plain = false;  // split by SplitPlainName: it may be respelled into another name
+    // What the last probe of this very name found, when it found a file: a name probed again
+    // and again (the screenshot, at each step of a walk) is asked of fstat once. Only a hint
+    // for the probe after it and the report of its move; a rename looks afresh.
+    bool seen = false;
+    FileFacts seenAs;
   };
 
   UnixFiles(UniqueFd start, std::vector<std::string> startPath, bool startKnown,
@@ -129,9 +137,10 @@ class UnixFiles final : public Files {
   // A name in `folder` below `base`, as the host shows it: relative to the start folder, or
   // from the root.
   std::string OnDisk(int base, FolderRef& folder, std::string_view entry);
-  // Tells of a move made, with the file's facts as the moved file shows them now.
+  // Tells of a move made, with the file's facts as the probe before found them, else as the
+  // moved file shows them now.
   void TellMove(int fromBase, FolderRef& from, const std::string& source, int toBase, FolderRef& to,
-                const std::string& target);
+                const std::string& target, const std::optional<FileFacts>& facts);
   // The name formed, from the few names formed last when it is one of them: a probe and the
   // rename after it name the same files. Never the one given out last is formed over.
   Named& Name(std::string_view name);
@@ -142,10 +151,10 @@ class UnixFiles final : public Files {
   // A name as a record of a move holds it ("/..." from the root, else below the start folder):
   // the base it lies below and its path there.
   std::pair<int, std::string> Recorded(const std::string& name);
-  // Finishes or undoes the move `intent` names, as a stop at any of its calls left it (the
-  // record itself last written at `recordTime`), and notes what the player should look at.
-  // False when a call failed that may not fail again: the record is then kept for the next run.
-  bool FinishStoppedMove(const MoveIntent& intent, const struct timespec& recordTime);
+  // Finishes or undoes the move `intent` names, as a stop at any of its calls left it, and
+  // notes what the player should look at. False when a call failed that may not fail again:
+  // the record is then kept for the next run.
+  bool FinishStoppedMove(const MoveIntent& intent);
   // The new name of a stopped move, put aside under `aside` in the folder `folderFd`: removed
   // when it holds the bytes of `from` (below `fromFd`), else put back under `to`, and the two
   // files named in a note (true).

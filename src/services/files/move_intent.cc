@@ -79,6 +79,36 @@ std::optional<MoveIntent> Block(std::string_view way, std::string_view& rest) {
 
 }  // namespace
 
+std::string RecordName(std::string_view host, long pid) {
+  std::string name = std::string(kMoveIntentName) + "-";
+  for (char c : host) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '.' || c == '_';
+    name += plain ? c : '_';
+  }
+  return name + "-" + std::to_string(pid);
+}
+
+bool ParseRecordName(std::string_view name, std::string& host, long& pid) {
+  std::string_view prefix = kMoveIntentName;
+  if (name.substr(0, prefix.size()) != prefix || name.size() < prefix.size() + 3 ||
+      name[prefix.size()] != '-') {
+    return false;
+  }
+  std::string_view rest = name.substr(prefix.size() + 1);
+  size_t dash = rest.rfind('-');
+  if (dash == std::string_view::npos || dash + 1 >= rest.size() || rest.size() - dash > 11) {
+    return false;
+  }
+  pid = 0;
+  for (char c : rest.substr(dash + 1)) {
+    if (c < '0' || c > '9') return false;
+    pid = pid * 10 + (c - '0');
+  }
+  host.assign(rest.substr(0, dash));
+  return true;
+}
+
 std::string FormIntent(const MoveIntent& intent) {
   std::string t =
       intent.way == MoveIntent::Way::kLink ? "move link\nfrom " : "move reservation\nfrom ";
@@ -102,8 +132,6 @@ std::vector<MoveIntent> UnfinishedMoves(std::string_view text) {
       if (!move) break;  // cut short: nothing after it was written either
       moves.push_back(std::move(*move));
       open = true;
-    } else if (open && l == kReservedLine.substr(0, kReservedLine.size() - 1)) {
-      moves.back().reserved = true;
     } else if (open && l == kDoneLine.substr(0, kDoneLine.size() - 1)) {
       moves.pop_back();
       open = false;

@@ -2,8 +2,8 @@
 // that the next run can finish or undo it whatever moment it was stopped at.
 //
 // The record is a file of lines beside the moves (".drospikr-move" in `pics`) that is only
-// ever appended to, one write a step: a block that names the move before its first call, a
-// line once its reservation is made, a line once it is whole. A process killed at any call
+// ever appended to, one write a step: a block that names the move before its first call, and
+// a line once it is whole. A process killed at any call
 // leaves every write whole or not made; a write cut short (a power cut) leaves a block that
 // is not whole, which names nothing. Nothing is written over, as some file systems reached
 // through FUSE get that wrong.
@@ -16,16 +16,21 @@
 
 namespace drospikr {
 
-// The record's file name, in the folder it lives in.
+// The start of a record's file name, in the folder it lives in. Each run keeps one of its own,
+// named after the machine and the process (RecordName): two runs on two mounts of one share,
+// which share no lock, never write into one record.
 inline constexpr char kMoveIntentName[] = ".drospikr-move";
+// ".drospikr-move-HOST-PID", any byte of the host's name outside letters, digits, "." and "_"
+// written as "_".
+std::string RecordName(std::string_view host, long pid);
+// The host and the process a record's file name names; false for a name that is no record's.
+bool ParseRecordName(std::string_view name, std::string& host, long& pid);
 
 struct MoveIntent {
   // A hard link under the new name, then the old name removed; or the new name reserved
   // (created empty, refusing any existing name), then the file renamed over it.
   enum class Way { kLink, kReservation };
   Way way = Way::kLink;
-  // The reservation is made: an empty file under the new name is then the program's own.
-  bool reserved = false;
   // The two names, as spelled on disk in the host's form: below the start folder
   // ("shot001.bmp", "pics/001/shot001.bmp"), or from the root ("/...").
   std::string from, to;
@@ -34,12 +39,10 @@ struct MoveIntent {
 
 // The record's first line, written once as it is made.
 inline constexpr std::string_view kIntentHeader = "drospikr moves 1\n";
-// The block that names a move (its `reserved` is not written: kReservedLine says it). Any byte
-// of a name is kept: a control character, "%" and anything outside printable ASCII are
-// written as "%XX".
+// The block that names a move. Any byte of a name is kept: a control character, "%" and anything
+// outside printable ASCII are written as "%XX".
 std::string FormIntent(const MoveIntent& intent);
-// The lines that follow a move's block once its reservation is made, and once it is whole.
-inline constexpr std::string_view kReservedLine = "reserved\n";
+// The line that follows a move's block once it is whole.
 inline constexpr std::string_view kDoneLine = "done\n";
 // The moves that a record names and that never became whole, oldest first; nothing from a
 // text that is no record.
