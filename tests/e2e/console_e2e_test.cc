@@ -39,14 +39,14 @@ TEST(Console, TheScreenIsBroughtUpToDateWhileALongBatchRuns) {
   for (int i = 1; i <= 999; ++i) t.File(ShotName(i));
   t.Folder("pics/001");
   EmulatedTerminal s(OptionsFor(t.path()));
+  // Every state the helpers line passed through, whenever the emulator was given the time.
   std::set<std::string> seen;
-  ASSERT_TRUE(s.WaitUntil(
-      [&] {
-        std::string row = Trimmed(s.Row(1));
-        if (row.rfind("[Programming helpers: 53 , 0 , 2 ,", 0) == 0) seen.insert(row);
-        return Trimmed(s.Row(19)) == kSummaryPrompt;
-      },
-      20000));
+  s.OnEveryChange([&] {
+    std::string row = Trimmed(s.Row(1));
+    if (row.rfind("[Programming helpers: 53 , 0 , 2 ,pics\\001\\shot", 0) == 0) seen.insert(row);
+  });
+  ASSERT_TRUE(s.WaitUntil([&] { return Trimmed(s.Row(19)) == kSummaryPrompt; }, 20000));
+  s.OnEveryChange({});
   EXPECT_GE(seen.size(), 1u);
   s.Send("x");
   EXPECT_EQ(s.WaitForExit(), 0);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -222,6 +223,11 @@ void EmulatedTerminal::StartEmulator(const SessionOptions& options) {
   callbacks.sb_pushline = [](int columns, const VTermScreenCell* cells, void* user) {
     return EmulatedTerminal::OnPushLine(columns, cells, user);
   };
+  callbacks.damage = [](VTermRect, void* user) {
+    auto* self = static_cast<EmulatedTerminal*>(user);
+    if (self->onChange_) self->onChange_();
+    return 1;
+  };
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
   if (!options.shellLines.empty()) {
@@ -269,6 +275,15 @@ long EmulatedTerminal::CpuTicks() const {
     if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
   }
   return ticks;
+}
+
+bool EmulatedTerminal::WaitingForInput() const {
+  if (*ProgramRunner()) return true;  // Wine's own calls tell nothing of the program's
+  std::ifstream call("/proc/" + std::to_string(program_) + "/syscall");
+  long number = -1;
+  if (!(call >> number)) return false;
+  return number == SYS_read || number == SYS_poll || number == SYS_ppoll || number == SYS_select ||
+         number == SYS_pselect6;
 }
 
 EmulatedTerminal::~EmulatedTerminal() {

@@ -108,6 +108,13 @@ class EmulatedTerminal {
   bool Stopped() const;
   // CPU time the program has used so far, in clock ticks.
   long CpuTicks() const;
+  // True while the program is held in a call that waits for input (a read, a poll): all it
+  // drew before that is written, and the next WaitUntil shows it. Under Wine, always.
+  bool WaitingForInput() const;
+
+  // Called at every change of a cell as the emulator takes in the program's output: every
+  // state the screen passed through, however much output one read brought at once.
+  void OnEveryChange(std::function<void()> change) { onChange_ = std::move(change); }
 
   // The lines scrolled off the top of the emulator's screen, oldest first, without trailing
   // blanks.
@@ -151,6 +158,7 @@ class EmulatedTerminal {
   int replyDelayMs_ = 0;
   std::string heldReplies_;  // the emulator's replies, until they are due
   long repliesDueMs_ = 0;
+  std::function<void()> onChange_;
   pid_t program_ = -1;  // the program itself; pid_ is its shell when it runs as a job
   pid_t pid_ = -1;
   bool exited_ = false;

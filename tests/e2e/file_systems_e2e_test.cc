@@ -344,6 +344,10 @@ void ExpectEachScreenshotOnce(const std::string& root, int shots, const std::str
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     if (!item.is_regular_file()) continue;
     std::string entry = item.path().lexically_relative(root).string();
+    // FUSE's own: a file removed while it was open keeps a hidden name until it is closed,
+    // which a connection lost in between leaves on the server (the screenshot held open as it
+    // moved, whose other name holds it too).
+    if (item.path().filename().string().rfind(".fuse_hidden", 0) == 0) continue;
     EXPECT_EQ(entry.find(".drospikr"), std::string::npos) << when << ": " << entry;
     std::ifstream in(item.path(), std::ios::binary);
     std::string content(std::istreambuf_iterator<char>(in), {});
@@ -399,7 +403,11 @@ TEST_P(Shares, AShareLostMidRunLosesNothingAndTheRunAfterItSettlesTheMove) {
   pid_t run = StartBatch(t.path(), logs / "first");
   std::string mark = t / "pics/001/shot030.bmp";
   for (int waited = 0; access(mark.c_str(), F_OK) != 0 && waited < 40000; ++waited) usleep(500);
-  ASSERT_TRUE(m.Do(SHARE_SERVER " halt TOP")) << f.name;
+  // Held still while the server goes, so that the batch cannot end first on a loaded machine.
+  kill(run, SIGSTOP);
+  bool halted = m.Do(SHARE_SERVER " halt TOP");
+  kill(run, SIGCONT);
+  ASSERT_TRUE(halted) << f.name;
   EXPECT_EQ(ExitOf(run), 1) << f.name;
   std::string said;
   {

@@ -301,7 +301,10 @@ TEST(FolderOperand, TheRunIsTheOneStartedInThatFolder) {
     SessionOptions options = OptionsFor(t.path());
     options.arguments = std::move(arguments);
     EmulatedTerminal s(options);
-    EXPECT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt); }, 30000));
+    // The prompt, and the program waiting for its key: the rest of the screen is drawn then.
+    EXPECT_TRUE(
+        s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt) && s.WaitingForInput(); }, 30000));
+    EXPECT_TRUE(s.WaitUntil([&] { return s.WaitingForInput(); }));
     Seen seen;
     for (int r = 1; r <= 25; ++r) seen.rows.push_back(Trimmed(s.Row(r)));
     s.Send("x");

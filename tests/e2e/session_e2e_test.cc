@@ -180,7 +180,8 @@ TEST(DeadTerminal, AWriteThatFailsEndsTheRunWithALineAndStatusOne) {
     RunUnderStrace(options, {"trace=write", c.fault});
     options.stderrFile = logs / "err";
     EmulatedTerminal s(options);
-    EXPECT_EQ(s.WaitForExit(10000), 1) << c.what;
+    // Slowed by strace on a loaded machine: the bound is a minute, the wait its end.
+    EXPECT_EQ(s.WaitForExit(60000), 1) << c.what;
     int moved = 0;
     while (moved < 300 && t.Exists("pics/001/" + ShotName(moved + 1))) ++moved;
     for (int i = 1; i <= 300; ++i) {
