@@ -39,6 +39,10 @@ int ReopenTerminal(int fd);
 // with different ones cannot take a rename between them. 0, or -1 with errno.
 int MountOf(int dirFd, const char* path, uint64_t& mount);
 
+// Whether process `pid` of this machine is alive: there, and no zombie that only waits to be
+// reaped (where the system tells).
+bool ProcessAlive(long pid);
+
 // The process that holds a lock taken with flock on the file open at `fd`, when the system
 // tells; else 0.
 long FlockHolder(int fd);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -73,6 +74,22 @@ int MountOf(int dirFd, const char* path, uint64_t& mount) {
 #endif
   mount = (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
   return 0;
+}
+
+bool ProcessAlive(long pid) {
+  if (pid <= 0 || (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)) return false;
+  // "PID (NAME) STATE ...": a zombie, killed but not yet reaped, is no longer at work.
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  FILE* stat = std::fopen(path.c_str(), "re");
+  if (!stat) return true;
+  char line[512];
+  bool alive = true;
+  if (std::fgets(line, sizeof line, stat)) {
+    const char* close = std::strrchr(line, ')');
+    alive = !close || (close[1] != ' ' || (close[2] != 'Z' && close[2] != 'X'));
+  }
+  std::fclose(stat);
+  return alive;
 }
 
 long FlockHolder(int fd) {

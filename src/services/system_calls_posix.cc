@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,10 @@ int MountOf(int dirFd, const char* path, uint64_t& mount) {
 }
 
 long FlockHolder(int) { return 0; }
+
+bool ProcessAlive(long pid) {
+  return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 bool IsFolder(int fd) {
   struct stat st;

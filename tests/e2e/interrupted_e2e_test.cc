@@ -37,7 +37,9 @@ void ExpectAStoppedMoveFinishedByTheNextRun(const StoppedMove& move, const std::
   }
   ASSERT_TRUE(t.Exists(ShotName(move.at)));
   bool recorded = false;
-  for (const std::string& entry : t.Tree()) recorded |= entry.rfind("pics/.drospikr-move-", 0) == 0;
+  for (const std::string& entry : t.Tree()) {
+    recorded |= entry.rfind("pics/.drospikr-moves/.drospikr-move-", 0) == 0;
+  }
   EXPECT_TRUE(recorded);
 
   EmulatedTerminal s(OptionsFor(t.path()));

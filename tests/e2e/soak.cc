@@ -105,10 +105,13 @@ bool IsShotName(const std::string& name) {
   return true;
 }
 
-// What the program keeps of a move under way (its record, a name put aside), which a kill
-// may leave and the next run takes away.
+// What the program keeps of a move under way (its record and the record's folder, a name put
+// aside), which a kill may leave and the next run takes away.
 bool IsTheProgramsOwn(const std::string& path) {
-  return fs::path(path).filename().string().compare(0, 9, ".drospikr") == 0;
+  for (const auto& part : fs::path(path)) {
+    if (part.string().compare(0, 9, ".drospikr") == 0) return true;
+  }
+  return false;
 }
 
 struct Pair {
@@ -406,9 +409,7 @@ std::string Pair::Check(const Tree& before, const Tree& after, bool firstRun) {
   for (const auto& [path, e] : after) {
     if (before.count(path)) continue;
     // A kill may leave the record of the move under way, in pics or the game folder.
-    if (firstRun && killed && IsTheProgramsOwn(path) && path.find('/') == path.rfind('/')) {
-      continue;
-    }
+    if (firstRun && killed && IsTheProgramsOwn(path)) continue;
     if (!inPics(path)) return path + ": made outside pics";
     if (e.kind == Entry::kFile && e.content.empty()) {
       // The reservation of the move a kill stopped: one at most, taken away by the next run.

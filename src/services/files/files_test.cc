@@ -639,7 +639,7 @@ TEST(Files, EveryStateAStoppedMoveLeavesIsSettledByTheNextRun) {
     if (c.record == kCut) block.resize(block.size() - 2);
     std::string text = std::string(kIntentHeader) + block;
     if (c.record == kDone) text += kDoneLine;
-    t.File("pics/" + MoveRecordName(kEndedProcess), text);
+    t.File(std::string("pics/") + kMoveRecordsFolder + "/" + MoveRecordName(kEndedProcess), text);
     for (const std::string& f : c.files) {
       size_t at = f.find_first_of("=~");
       std::string name = f.substr(0, at), rest = f.substr(at + 1);
@@ -683,14 +683,15 @@ TEST(Files, AStoppedMoveIsSettledWhereverItsRecordLiesAndWhereverItsNamesLead) {
     t.Folder(pics + "001");
     ASSERT_EQ(link((t / "shot001.bmp").c_str(), (t / (pics + "001/shot001.bmp")).c_str()), 0);
     std::string root = c.fromTheRoot ? t.path() + "/" : "";
-    t.File(c.recordFolder + MoveRecordName(kEndedProcess),
+    std::string record = c.recordFolder + kMoveRecordsFolder + "/" + MoveRecordName(kEndedProcess);
+    t.File(record,
            std::string(kIntentHeader) + FormIntent({MoveIntent::Way::kLink, root + "shot001.bmp",
                                                     root + pics + "001/shot001.bmp"}));
     auto files = UnixFilesIn(t.path());
     files->FinishStoppedMoves();
     EXPECT_EQ(t.Read("shot001.bmp"), "picture") << c.what;
     EXPECT_FALSE(t.Exists(pics + "001/shot001.bmp")) << c.what;
-    EXPECT_FALSE(t.Exists(c.recordFolder + MoveRecordName(kEndedProcess))) << c.what;
+    EXPECT_FALSE(t.Exists(c.recordFolder + kMoveRecordsFolder)) << c.what;
   }
 }
 
@@ -702,6 +703,11 @@ TEST(Files, ARecordOfARunThatMayStillBeAtWorkIsLeftAlone) {
     pause();
     _exit(0);
   }
+  pid_t zombie = fork();
+  if (zombie == 0) _exit(0);
+  // A zombie until it is waited for: wait until it is one.
+  for (siginfo_t info{}; waitid(P_PID, zombie, &info, WEXITED | WNOWAIT) != 0;) {
+  }
   struct Case {
     const char* what;
     std::string name;
@@ -710,6 +716,8 @@ TEST(Files, ARecordOfARunThatMayStillBeAtWorkIsLeftAlone) {
   } cases[] = {
       {"a run of this machine that has ended", MoveRecordName(kEndedProcess), false, true},
       {"a run of this machine still at work", MoveRecordName(alive), false, false},
+      // Where the system tells a zombie apart; else it waits to be reaped.
+      {"a run killed and not yet reaped", MoveRecordName(zombie), false, sys::UsesLinuxCalls()},
       {"another machine's, written just now", RecordName("elsewhere", 42), false, false},
       {"another machine's, written minutes ago", RecordName("elsewhere", 42), true, true},
       {"a name that is no run's, written minutes ago", ".drospikr-move", true, true},
@@ -719,21 +727,22 @@ TEST(Files, ARecordOfARunThatMayStillBeAtWorkIsLeftAlone) {
     t.File("shot001.bmp", "picture");
     t.Folder("pics/001");
     ASSERT_EQ(link((t / "shot001.bmp").c_str(), (t / "pics/001/shot001.bmp").c_str()), 0);
-    t.File("pics/" + c.name,
-           std::string(kIntentHeader) +
-               FormIntent({MoveIntent::Way::kLink, "shot001.bmp", "pics/001/shot001.bmp"}));
+    std::string record = std::string("pics/") + kMoveRecordsFolder + "/" + c.name;
+    t.File(record, std::string(kIntentHeader) +
+                       FormIntent({MoveIntent::Way::kLink, "shot001.bmp", "pics/001/shot001.bmp"}));
     if (c.old) {
       timespec then[2] = {{time(nullptr) - 180, 0}, {time(nullptr) - 180, 0}};
-      ASSERT_EQ(utimensat(AT_FDCWD, (t / ("pics/" + c.name)).c_str(), then, 0), 0);
+      ASSERT_EQ(utimensat(AT_FDCWD, (t / record).c_str(), then, 0), 0);
     }
     auto files = UnixFilesIn(t.path());
     files->FinishStoppedMoves();
     EXPECT_EQ(t.Exists("pics/001/shot001.bmp"), !c.settled) << c.what;
-    EXPECT_EQ(t.Exists("pics/" + c.name), !c.settled) << c.what;
+    EXPECT_EQ(t.Exists(record), !c.settled) << c.what;
     EXPECT_EQ(t.Read("shot001.bmp"), "picture") << c.what;
   }
   kill(alive, SIGKILL);
   waitpid(alive, nullptr, 0);
+  waitpid(zombie, nullptr, 0);
 }
 
 TEST(Files, ChangesByOthersAreSeenWhateverTheFolderTimesSay) {

@@ -1,7 +1,6 @@
 #include "services/files/files_unix.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -733,8 +732,8 @@ bool ReadFile(int baseFd, const std::string& path, std::string& bytes) {
   return fd && ReadWhole(fd.get(), bytes);
 }
 
-// The folder in the start folder that holds the record of a move: `pics` in any spelling
-// ("PICS/"), else the start folder itself ("").
+// The folder in the start folder that holds the folder of the records of moves: `pics` in any
+// spelling ("PICS/"), else the start folder itself ("").
 std::string RecordFolder(int startFd) {
   struct stat st;
   if (fstatat(startFd, "pics", &st, 0) == 0 && S_ISDIR(st.st_mode)) return "pics/";
@@ -751,10 +750,14 @@ std::string RecordFolder(int startFd) {
 
 UnixFiles::Journal::~Journal() {
   // Nothing under way: the record has done its work for this run. Closed first: a share
-  // refuses to remove a file that is open.
+  // refuses to remove a file that is open. Its folder goes too, unless another run's record
+  // is in it.
   if (fd_ && !written_) {
     fd_.reset();
-    unlinkat(files_.start_.get(), path_.c_str(), 0);
+    int start = files_.start_.get();
+    if (unlinkat(start, path_.c_str(), 0) == 0) {
+      unlinkat(start, path_.substr(0, path_.rfind('/')).c_str(), AT_REMOVEDIR);
+    }
   }
 }
 
@@ -766,7 +769,9 @@ void UnixFiles::Journal::Names(int fromBase, FolderRef& from, const std::string&
 void UnixFiles::Journal::Begin(MoveIntent::Way way) {
   written_ = false;
   if (!fd_ && !unavailable_) {
-    path_ = RecordFolder(files_.start_.get()) + MoveRecordName(getpid());
+    std::string folder = RecordFolder(files_.start_.get()) + kMoveRecordsFolder;
+    mkdirat(files_.start_.get(), folder.c_str(), 0755);  // there already, or refused: the open says
+    path_ = folder + "/" + MoveRecordName(getpid());
     fd_.reset(Retrying([&] {
       return openat(files_.start_.get(), path_.c_str(),
                     O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
@@ -835,7 +840,7 @@ bool MayBeUnderWay(const std::string& name, const struct stat& st) {
   std::string host;
   long pid = 0;
   if (ParseRecordName(name, host, pid) && name == MoveRecordName(pid)) {
-    return pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+    return pid != getpid() && sys::ProcessAlive(pid);
   }
   return time(nullptr) - st.st_mtim.tv_sec < 120;
 }
@@ -843,13 +848,16 @@ bool MayBeUnderWay(const std::string& name, const struct stat& st) {
 }  // namespace
 
 void UnixFiles::FinishStoppedMoves() {
-  std::vector<std::string> folders = {RecordFolder(start_.get())};
-  if (!folders[0].empty()) folders.emplace_back();  // a record made before pics was there
+  // The records' folder, in pics and (for a record made before pics was there) in the game
+  // folder: where no move ever needed one, each is one look-up that finds nothing.
+  std::string pics = RecordFolder(start_.get());
+  std::vector<std::string> folders = {pics + kMoveRecordsFolder};
+  if (!pics.empty()) folders.emplace_back(kMoveRecordsFolder);
   std::vector<std::string> records;
   for (const std::string& folder : folders) {
     EachEntry(start_.get(), folder, [&](std::string_view name) {
       if (name.substr(0, sizeof kMoveIntentName - 1) == kMoveIntentName) {
-        records.push_back(folder + std::string(name));
+        records.push_back(folder + "/" + std::string(name));
       }
     });
   }
@@ -869,6 +877,9 @@ void UnixFiles::FinishStoppedMoves() {
       settled &= FinishStoppedMove(move);
     }
     if (settled) unlinkat(start_.get(), path.c_str(), 0);  // else kept for the next run
+  }
+  if (!records.empty()) {
+    for (const std::string& folder : folders) unlinkat(start_.get(), folder.c_str(), AT_REMOVEDIR);
   }
   folders_.LetGo();  // the names changed behind the folder cache's back
 }

@@ -16,9 +16,12 @@
 
 namespace drospikr {
 
-// The start of a record's file name, in the folder it lives in. Each run keeps one of its own,
-// named after the machine and the process (RecordName): two runs on two mounts of one share,
-// which share no lock, never write into one record.
+// The folder of the records, in `pics` (else the game folder), made by the first move that
+// needs one and removed with the last record in it.
+inline constexpr char kMoveRecordsFolder[] = ".drospikr-moves";
+// The start of a record's file name in that folder. Each run keeps one of its own, named after
+// the machine and the process (RecordName): two runs on two mounts of one share, which share no
+// lock, never write into one record.
 inline constexpr char kMoveIntentName[] = ".drospikr-move";
 // ".drospikr-move-HOST-PID", any byte of the host's name outside letters, digits, "." and "_"
 // written as "_".
