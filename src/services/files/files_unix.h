@@ -1,4 +1,6 @@
-// The file operations on a Unix file system (their contract is in files.h).
+// The file operations on a Unix file system (their contract is in files.h): files_unix.cc,
+// and moves_unix.cc for the moves that take two steps, their record and what settles a stopped
+// one.
 //
 // "\" in the program's names stands for "/". Names are resolved against the start folder
 // through the *at calls. Each name is tried as written first, and only a miss looks for
@@ -42,6 +44,12 @@ class MoveJournal {
   // name (`error` 0), or could not be (the errno that refused them).
   virtual void WrittenBack(int error) = 0;
 };
+
+// Opens `name` below `folder` read-only and without blocking (a FIFO must not hang a probe);
+// nothing is ever read but by the moves' checks. -1 with errno.
+int OpenForReading(int folder, const char* name);
+// A file's size and modification time, as `st` tells them.
+FileFacts FactsOf(const struct stat& st);
 
 // The file name of the record of moves (move_intent.h) that process `pid` of this machine keeps.
 std::string MoveRecordName(long pid);
