@@ -434,8 +434,9 @@ constexpr long kEndedProcess = 999999999;
 struct HeardJournal final : MoveJournal {
   std::vector<std::string> heard;
   std::function<void()> atReservation;
-  void Begin(MoveIntent::Way way) override {
+  bool Begin(MoveIntent::Way way) override {
     heard.push_back(way == MoveIntent::Way::kLink ? "begin link" : "begin reservation");
+    return true;
   }
   void Reserved() override {
     heard.push_back("reserved");
@@ -478,7 +479,8 @@ TEST(Files, AMoveThatIsNotOneRenameIsWrittenDownFirstAndClearedAtItsEnd) {
 }
 
 // Another program's file put under the reserved name before the rename is never renamed over
-// nor taken back: the move fails as for a name taken, and both files stay.
+// nor taken back: the move fails as for a name taken, both files stay, and the move is left
+// written down, never ended, for the next run to look at afresh.
 TEST(Files, AReservationReplacedByAnotherProgramIsNeitherRenamedOverNorRemoved) {
   TempFolder t;
   t.File("shot001.bmp", "picture");
@@ -495,7 +497,7 @@ TEST(Files, AReservationReplacedByAnotherProgramIsNeitherRenamedOverNorRemoved) 
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(t.Read("shot001.bmp"), "picture");
   EXPECT_EQ(t.Read("pics/001/shot001.bmp"), "another program's");
-  EXPECT_EQ(journal.heard, (std::vector<std::string>{"begin reservation", "reserved", "end"}));
+  EXPECT_EQ(journal.heard, (std::vector<std::string>{"begin reservation", "reserved"}));
 }
 
 // A file system that refuses a way refuses it every time: the run asks it once.
@@ -620,6 +622,11 @@ TEST(Files, EveryStateAStoppedMoveLeavesIsSettledByTheNextRun) {
        {"pics/001/shot001.bmp=", "shot001.bmp=picture"},
        0,
        kDone},
+      {"reservation: the screenshot gone elsewhere, its reservation left",
+       Way::kReservation,
+       {"pics/001/shot001.bmp="},
+       {},
+       0},
       {"reservation: renamed over, the record not cleared",
        Way::kReservation,
        {"pics/001/shot001.bmp=picture"},
@@ -705,6 +712,14 @@ TEST(Files, ARecordOfARunThatMayStillBeAtWorkIsLeftAlone) {
   }
   pid_t zombie = fork();
   if (zombie == 0) _exit(0);
+  struct Reaped {
+    pid_t alive, zombie;
+    ~Reaped() {
+      kill(alive, SIGKILL);
+      waitpid(alive, nullptr, 0);
+      waitpid(zombie, nullptr, 0);
+    }
+  } reaped{alive, zombie};
   // A zombie until it is waited for: wait until it is one.
   for (siginfo_t info{}; waitid(P_PID, zombie, &info, WEXITED | WNOWAIT) != 0;) {
   }
@@ -740,9 +755,6 @@ TEST(Files, ARecordOfARunThatMayStillBeAtWorkIsLeftAlone) {
     EXPECT_EQ(t.Exists(record), !c.settled) << c.what;
     EXPECT_EQ(t.Read("shot001.bmp"), "picture") << c.what;
   }
-  kill(alive, SIGKILL);
-  waitpid(alive, nullptr, 0);
-  waitpid(zombie, nullptr, 0);
 }
 
 TEST(Files, ChangesByOthersAreSeenWhateverTheFolderTimesSay) {

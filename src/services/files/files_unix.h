@@ -34,8 +34,10 @@ namespace drospikr {
 class MoveJournal {
  public:
   virtual ~MoveJournal() = default;
-  // The move is about to begin its first step, the way `way` says.
-  virtual void Begin(MoveIntent::Way way) = 0;
+  // The move is about to begin its first step, the way `way` says. False when it may not: a
+  // reservation, which only an exclusive create makes, while another run (on another mount of
+  // a share, where the lock does not reach) holds the folder.
+  virtual bool Begin(MoveIntent::Way way) = 0;
   // The reservation is made (an empty file under the new name), and the rename is next.
   virtual void Reserved() = 0;
   // The move is whole, or undone.
@@ -71,8 +73,8 @@ int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName,
                MoveJournal* journal = nullptr);
 // The new name reserved first (created empty, refusing any existing name), then the file
 // renamed over its own reservation. The reservation is renamed over, or taken back when the
-// rename fails, only while it is still the program's own empty file; else the move fails with
-// EEXIST and the other program's file stays.
+// rename fails, only while a read still finds it empty; else the move fails (EEXIST before the
+// rename) and what is there stays, the move left written down (never ended) for the next run.
 int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName,
                       MoveJournal* journal = nullptr);
 
@@ -178,13 +180,19 @@ class UnixFiles final : public Files {
     // The names the next Begin writes down.
     void Names(int fromBase, FolderRef& from, const std::string& source, int toBase, FolderRef& to,
                const std::string& target);
-    void Begin(MoveIntent::Way way) override;
+    bool Begin(MoveIntent::Way way) override;
     void Reserved() override;
     void End() override;
     void WrittenBack(int error) override;
 
    private:
     bool Append(std::string_view text);
+    // Holds the folder for the reservations of this run against runs on other mounts: a
+    // folder made in `pics` (".drospikr-held", which a share's server makes or refuses at
+    // once), naming this run, taken over from a run of this machine that has ended. False
+    // while another run holds it.
+    bool Hold();
+    std::string held_;  // the held folder's path below the start folder, once held
     UnixFiles& files_;
     struct Move {
       int fromBase, toBase;
@@ -197,6 +205,7 @@ class UnixFiles final : public Files {
     std::string path_;          // the record's path below the start folder
     off_t size_ = 0;            // of the record: where the next line goes
     bool written_ = false;      // a move under way is written down
+    bool unsettled_ = false;    // a move was left written down for the next run to settle
     bool unavailable_ = false;  // no record can be made here
     std::string shownFrom_, shownTo_;
   };

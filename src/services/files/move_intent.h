@@ -19,6 +19,9 @@ namespace drospikr {
 // The folder of the records, in `pics` (else the game folder), made by the first move that
 // needs one and removed with the last record in it.
 inline constexpr char kMoveRecordsFolder[] = ".drospikr-moves";
+// The folder that holds a folder for one run's reservations against runs on other mounts, and
+// names that run (RecordName).
+inline constexpr char kHeldFolder[] = ".drospikr-held";
 // The start of a record's file name in that folder. Each run keeps one of its own, named after
 // the machine and the process (RecordName): two runs on two mounts of one share, which share no
 // lock, never write into one record.

@@ -140,30 +140,39 @@ int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* new
                       MoveJournal* journal) {
   // A missing old name is told by the rename, which then takes the reservation back: one call
   // fewer for every move, on the file systems where each is a round trip to a server.
-  if (journal) journal->Begin(MoveIntent::Way::kReservation);
-  auto fail = [&](int error) {
-    if (journal) journal->End();
+  // A share's client may create over a file another mount made a moment ago, whatever
+  // O_EXCL says (smbnetfs does, when its cache still says the name is free): only one run at a
+  // time reserves names in a folder.
+  if (journal && !journal->Begin(MoveIntent::Way::kReservation)) {
+    errno = EBUSY;
+    return -1;
+  }
+  // `settled`: nothing of the move is left; else what is under the new name could not be told
+  // (a file another program put there, or the reservation a share would not let be read), and
+  // the move stays written down, for the next run to settle by a fresh look.
+  auto fail = [&](int error, bool settled) {
+    if (journal && settled) journal->End();
     errno = error;
     return -1;
   };
   int fd = Retrying([&] {
     return openat(newFd, newName, O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0600);
   });
-  if (fd < 0) return fail(errno);
+  if (fd < 0) return fail(errno, true);
   // Closed before the rename: a share refuses to rename over a file that is open (EBUSY).
   close(fd);
   if (journal) journal->Reserved();
   // Another program may have put a file of its own under the name meanwhile: that file stays.
-  if (!StillTheReservation(newFd, newName)) return fail(EEXIST);
+  if (!StillTheReservation(newFd, newName)) return fail(EEXIST, false);
   if (Retrying([&] { return renameat(oldFd, oldName, newFd, newName); }) != 0) {
     int error = errno;
-    if (StillTheReservation(newFd, newName)) unlinkat(newFd, newName, 0);
-    return fail(error);
+    bool ours = StillTheReservation(newFd, newName);
+    if (ours) unlinkat(newFd, newName, 0);
+    return fail(error, ours);
   }
   if (journal) journal->End();
   return 0;
 }
-
 
 namespace {
 
@@ -187,6 +196,31 @@ std::pair<std::string, std::string> SplitLast(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {"", path};
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// Whether the held folder `folder` (Journal::Hold) is another run's that may be at work; one
+// left by runs of this machine that have ended (or, naming none, made over two minutes ago) is
+// removed.
+bool HeldByAnother(int start, const std::string& folder) {
+  std::vector<std::string> holders;
+  if (!EachEntry(start, folder, [&](std::string_view name) { holders.emplace_back(name); })) {
+    return false;  // not there
+  }
+  bool ended = true;
+  for (const std::string& name : holders) {
+    std::string host;
+    long pid = 0;
+    ended &=
+        ParseRecordName(name, host, pid) && name == MoveRecordName(pid) && !sys::ProcessAlive(pid);
+  }
+  struct stat st;
+  if (holders.empty() && fstatat(start, folder.c_str(), &st, 0) == 0) {
+    ended = time(nullptr) - st.st_mtim.tv_sec >= 120;
+  }
+  if (!ended) return true;
+  for (const std::string& name : holders) unlinkat(start, (folder + "/" + name).c_str(), 0);
+  unlinkat(start, folder.c_str(), AT_REMOVEDIR);
+  return false;
 }
 
 // The start of the name a stopped move's new name is put aside under while it is compared.
@@ -239,10 +273,15 @@ std::string RecordFolder(int startFd) {
 }  // namespace
 
 UnixFiles::Journal::~Journal() {
+  if (!held_.empty()) {
+    int start = files_.start_.get();
+    unlinkat(start, (held_ + "/" + MoveRecordName(getpid())).c_str(), 0);
+    unlinkat(start, held_.c_str(), AT_REMOVEDIR);
+  }
   // Nothing under way: the record has done its work for this run. Closed first: a share
   // refuses to remove a file that is open. Its folder goes too, unless another run's record
   // is in it.
-  if (fd_ && !written_) {
+  if (fd_ && !written_ && !unsettled_) {
     fd_.reset();
     int start = files_.start_.get();
     if (unlinkat(start, path_.c_str(), 0) == 0) {
@@ -256,8 +295,10 @@ void UnixFiles::Journal::Names(int fromBase, FolderRef& from, const std::string&
   move_ = {fromBase, toBase, &from, &to, &source, &target};
 }
 
-void UnixFiles::Journal::Begin(MoveIntent::Way way) {
+bool UnixFiles::Journal::Begin(MoveIntent::Way way) {
+  unsettled_ |= written_;  // the move before was left written down, never ended
   written_ = false;
+  if (way == MoveIntent::Way::kReservation && !Hold()) return false;
   if (!fd_ && !unavailable_) {
     std::string folder = RecordFolder(files_.start_.get()) + kMoveRecordsFolder;
     mkdirat(files_.start_.get(), folder.c_str(), 0755);  // there already, or refused: the open says
@@ -273,7 +314,7 @@ void UnixFiles::Journal::Begin(MoveIntent::Way way) {
     unavailable_ = !fd_;
     size_ = fd_ ? st.st_size : 0;
   }
-  if (!fd_ || !move_.from) return;
+  if (!fd_ || !move_.from) return true;
   MoveIntent intent;
   intent.way = way;
   intent.from = files_.OnDisk(move_.fromBase, *move_.from, *move_.source);
@@ -283,6 +324,27 @@ void UnixFiles::Journal::Begin(MoveIntent::Way way) {
   written_ = Append(text);
   shownFrom_ = intent.from;
   shownTo_ = intent.to;
+  return true;
+}
+
+bool UnixFiles::Journal::Hold() {
+  if (!held_.empty()) return true;
+  int start = files_.start_.get();
+  std::string folder = RecordFolder(start) + kHeldFolder;
+  std::string mine = MoveRecordName(getpid());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (mkdirat(start, folder.c_str(), 0755) == 0) {
+      int fd = openat(start, (folder + "/" + mine).c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
+      if (fd >= 0) close(fd);
+      held_ = folder;
+      return true;
+    }
+    // Where no folder can be made, nothing can be reserved there either: the create says why.
+    if (errno != EEXIST) return true;
+    if (HeldByAnother(start, folder)) return false;
+  }
+  return false;
 }
 
 bool UnixFiles::Journal::Append(std::string_view text) {
@@ -341,6 +403,7 @@ void UnixFiles::FinishStoppedMoves() {
   // The records' folder, in pics and (for a record made before pics was there) in the game
   // folder: where no move ever needed one, each is one look-up that finds nothing.
   std::string pics = RecordFolder(start_.get());
+  HeldByAnother(start_.get(), pics + kHeldFolder);  // what a run that ended left held goes
   std::vector<std::string> folders = {pics + kMoveRecordsFolder};
   if (!pics.empty()) folders.emplace_back(kMoveRecordsFolder);
   std::vector<std::string> records;
@@ -417,14 +480,15 @@ bool UnixFiles::FinishStoppedMove(const MoveIntent& intent) {
   }
   if (settled) return true;  // the two files are named already
   Found to = FindSpelled(toFd, toPath);
-  // One name alone: the move had not begun, was undone, or was whole.
-  if (!from.there || !to.there) return true;
+  // No new name: the move had not begun, or was undone.
+  if (!to.there) return true;
   // One entry under two spellings, on a file system that matches case itself: a rename onto
   // its own name in another spelling, which leaves nothing to finish.
   const auto fromSplit = SplitLast(from.path), toSplit = SplitLast(to.path);
   const std::string &fromFolder = fromSplit.first, &fromEntry = fromSplit.second;
   const std::string &spelledFolder = toSplit.first, &toEntry = toSplit.second;
-  if (fromBase == toBase && fromFolder == spelledFolder && SameWithoutCase(fromEntry, toEntry)) {
+  if (from.there && fromBase == toBase && fromFolder == spelledFolder &&
+      SameWithoutCase(fromEntry, toEntry)) {
     bool fromListed = false, toListed = false;
     if (fromEntry != toEntry) {
       EachEntry(fromFd, fromFolder, [&](std::string_view name) {
@@ -434,17 +498,15 @@ bool UnixFiles::FinishStoppedMove(const MoveIntent& intent) {
     }
     if (!fromListed || !toListed) return true;
   }
-  // The program's own reservation, the file not yet renamed over it: taken back while it is
-  // still empty. (Only a name the probe found free is reserved: a player's file is never one.)
-  bool emptyFile = S_ISREG(to.st.st_mode) && to.st.st_size == 0;
-  if (intent.way == MoveIntent::Way::kReservation && emptyFile) {
-    struct stat again;
-    if (fstatat(toFd, to.path.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(again.st_mode) && again.st_size == 0) {
-      unlinkat(toFd, to.path.c_str(), 0);
-    }
+  // The program's own reservation, the file not yet renamed over it (or the screenshot gone
+  // elsewhere meanwhile, by another mount's run): taken back while a read finds it empty.
+  // (Only a name the probe found free is reserved: a player's file is never one.)
+  if (intent.way == MoveIntent::Way::kReservation && S_ISREG(to.st.st_mode) && to.st.st_size == 0) {
+    if (StillTheReservation(toFd, to.path.c_str())) unlinkat(toFd, to.path.c_str(), 0);
     return true;
   }
+  // One name alone: the move was whole.
+  if (!from.there) return true;
   // Both names there: the contents decide, and the move is undone, for the run to make it
   // again and count it. The new name is first put aside under a name of this run's own, so
   // that what is removed is what was compared, whatever another program does meanwhile.
