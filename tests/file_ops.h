@@ -72,6 +72,7 @@ inline void RunFileCases(const std::vector<FileCase>& cases) {
     std::vector<std::string> before = t.Tree();
     auto files = FilesIn(t.path());
     EXPECT_EQ(c.op(*files).code(), c.code) << c.what;
+    files.reset();  // what the run leaves at its end (the record of its moves goes then)
     EXPECT_EQ(t.Tree(), c.tree.empty() ? before : c.tree) << c.what;
   }
 }

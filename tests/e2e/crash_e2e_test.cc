@@ -47,19 +47,22 @@ long NowUs() {
   return ts.tv_sec * 1000000L + ts.tv_nsec / 1000;
 }
 
-// Every screenshot's content, by where it is; a file that is no screenshot fails the test.
-std::multimap<std::string, std::string> Screenshots(const TempFolder& t) {
+// Every screenshot's content, by where it is; a file that is no screenshot fails the test. With
+// `killed`, the record of the moves of a run killed half way is left out: the next run's.
+std::multimap<std::string, std::string> Screenshots(const TempFolder& t, bool killed) {
   std::multimap<std::string, std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(t.path())) {
     if (!entry.is_regular_file()) continue;
     std::string relative = entry.path().lexically_relative(t.path()).string();
+    if (killed && relative.find("/.drospikr-moves/") != std::string::npos) continue;
     found.emplace(t.Read(relative), relative);
   }
   return found;
 }
 
-void ExpectEveryScreenshotOnceAndUnchanged(const TempFolder& t, const std::string& when) {
-  auto found = Screenshots(t);
+void ExpectEveryScreenshotOnceAndUnchanged(const TempFolder& t, const std::string& when,
+                                           bool killed) {
+  auto found = Screenshots(t, killed);
   // A move by a hard link, then the old name removed, killed between the two, leaves one file
   // under two names: not a copy. Each file counts once.
   std::set<std::pair<dev_t, ino_t>> seen;
@@ -122,12 +125,12 @@ TEST(Crash, KilledAtAnyMomentNoScreenshotIsLostDoubledOrChanged) {
     waitpid(pid, &status, 0);
     std::string when = byProgress ? "killed after " + ShotName(moved) + " moved"
                                   : "killed after " + std::to_string(delay) + " us";
-    ExpectEveryScreenshotOnceAndUnchanged(t, when);
+    ExpectEveryScreenshotOnceAndUnchanged(t, when, /*killed=*/true);
     int left = 0;
     for (int n = 1; n <= kShots; ++n) left += t.Exists(ShotName(n));
     midBatch += left > 0 && left < kShots;
     waitpid(Start(t.path()), &status, 0);
-    ExpectEveryScreenshotOnceAndUnchanged(t, when + ", then run again");
+    ExpectEveryScreenshotOnceAndUnchanged(t, when + ", then run again", /*killed=*/false);
   }
   // The moments are spread over the whole run; most fall among the moves.
   EXPECT_GE(midBatch, 12);
