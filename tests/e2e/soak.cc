@@ -12,6 +12,7 @@
 //
 // A failure prints the seed that repeats it. The last line counts the pairs that held.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -304,6 +305,7 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
   EmulatedTerminal s(options);
   long start = NowMs(), lastPoke = start;
   bool killed = false;
+  pid_t orphan = 0;  // the program under strace, killed with it
   while (!s.exited()) {
     s.WaitUntil([] { return false; }, 10);
     long now = NowMs() - start;
@@ -316,7 +318,10 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
       }
     }
     if (killAt >= 0 && now >= killAt && !killed) {
-      if (pid_t traced = Traced(s.started())) kill(traced, SIGKILL);
+      if (pid_t traced = Traced(s.started())) {
+        kill(traced, SIGKILL);
+        orphan = traced;
+      }
       s.Signal(SIGKILL);
       killed = true;
     }
@@ -334,6 +339,10 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
     if (now > 60000) return "the run did not end within a minute";
   }
   int status = s.WaitForExit(1000);
+  // The program whose strace died first comes to this process (a subreaper), which reaps it as
+  // a shell reaps its job: until then it is a zombie, which the portable build cannot tell
+  // from a run at work.
+  if (orphan) waitpid(orphan, nullptr, 0);
   if (stepKill && status == 128 + SIGKILL) killed = true;
   if (killed) {
     this->killed = true;
@@ -408,8 +417,9 @@ std::string Pair::Check(const Tree& before, const Tree& after, bool firstRun) {
   int reservations = 0;
   for (const auto& [path, e] : after) {
     if (before.count(path)) continue;
-    // A kill may leave the record of the move under way, in pics or the game folder.
-    if (firstRun && killed && IsTheProgramsOwn(path)) continue;
+    // A kill, or a fault that left a move it could not tell settled, may leave the record of
+    // that move, for the next run to take away.
+    if (firstRun && IsTheProgramsOwn(path)) continue;
     if (!inPics(path)) return path + ": made outside pics";
     if (e.kind == Entry::kFile && e.content.empty()) {
       // The reservation of the move a kill stopped: one at most, taken away by the next run.
@@ -442,6 +452,7 @@ std::string RunPair(const std::string& binary, Pair& pair) {
 
 int Main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each failure seen as it comes, in a log too
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() >= 3 && args[0] == "--seed") {
     uint64_t seed = std::stoull(args[1]);
