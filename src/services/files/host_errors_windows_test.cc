@@ -39,7 +39,7 @@ TEST(WindowsErrors, EachOperationGivesItsCode) {
       {ERROR_NOT_ENOUGH_MEMORY, kOpen, 7},
       {ERROR_OUTOFMEMORY, kRename, 7},
       // Anything else as the operation's own row says.
-      {ERROR_DISK_FULL, kRename, 5},
+      {ERROR_DISK_FULL, kRename, 61},  // a full disk refuses a rename as it refuses a folder
       {ERROR_GEN_FAILURE, kOpen, 57},
       {ERROR_DISK_FULL, kOpen, 57},
       {ERROR_GEN_FAILURE, kClose, 75},
