@@ -19,6 +19,19 @@ namespace drospikr {
 
 namespace {
 
+// A share answers EBUSY for a file whose close has not reached it yet (FUSE lets go of a closed
+// file after close returns): a remove or a rename that follows a close of the same file is made
+// again for up to a tenth of a second. 0, or -1 with errno.
+template <typename Call>
+int AfterItsClose(Call call) {
+  for (int attempt = 0;; ++attempt) {
+    int result = Retrying(call);
+    if (result == 0 || errno != EBUSY || attempt >= 100) return result;
+    timespec pause = {0, 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 // Reads the whole of the file open at `fd` from its start. False when it cannot.
 bool ReadWhole(int fd, std::string& bytes) {
   bytes.clear();
@@ -164,10 +177,10 @@ int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* new
   if (journal) journal->Reserved();
   // Another program may have put a file of its own under the name meanwhile: that file stays.
   if (!StillTheReservation(newFd, newName)) return fail(EEXIST, false);
-  if (Retrying([&] { return renameat(oldFd, oldName, newFd, newName); }) != 0) {
+  if (AfterItsClose([&] { return renameat(oldFd, oldName, newFd, newName); }) != 0) {
     int error = errno;
     bool ours = StillTheReservation(newFd, newName);
-    if (ours) unlinkat(newFd, newName, 0);
+    if (ours) AfterItsClose([&] { return unlinkat(newFd, newName, 0); });
     return fail(error, ours);
   }
   if (journal) journal->End();
@@ -284,7 +297,7 @@ UnixFiles::Journal::~Journal() {
   if (fd_ && !written_ && !unsettled_) {
     fd_.reset();
     int start = files_.start_.get();
-    if (unlinkat(start, path_.c_str(), 0) == 0) {
+    if (AfterItsClose([&] { return unlinkat(start, path_.c_str(), 0); }) == 0) {
       unlinkat(start, path_.substr(0, path_.rfind('/')).c_str(), AT_REMOVEDIR);
     }
   }
@@ -429,7 +442,8 @@ void UnixFiles::FinishStoppedMoves() {
     for (const MoveIntent& move : UnfinishedMoves(text)) {
       settled &= FinishStoppedMove(move);
     }
-    if (settled) unlinkat(start_.get(), path.c_str(), 0);  // else kept for the next run
+    // Else kept for the next run.
+    if (settled) AfterItsClose([&] { return unlinkat(start_.get(), path.c_str(), 0); });
   }
   if (!records.empty()) {
     for (const std::string& folder : folders) unlinkat(start_.get(), folder.c_str(), AT_REMOVEDIR);
@@ -442,7 +456,8 @@ bool UnixFiles::SettleAside(int folderFd, const std::string& aside, int fromFd,
   std::string asideBytes, fromBytes;
   if (ReadFile(folderFd, aside, asideBytes) && ReadFile(fromFd, from, fromBytes) &&
       asideBytes == fromBytes) {
-    unlinkat(folderFd, aside.c_str(), 0);  // a second name of the screenshot, or its copy
+    // A second name of the screenshot, or its copy.
+    AfterItsClose([&] { return unlinkat(folderFd, aside.c_str(), 0); });
     return false;
   }
   std::string shownFrom = (fromFd == start_.get() ? "" : "/") + from;
@@ -502,7 +517,9 @@ bool UnixFiles::FinishStoppedMove(const MoveIntent& intent) {
   // elsewhere meanwhile, by another mount's run): taken back while a read finds it empty.
   // (Only a name the probe found free is reserved: a player's file is never one.)
   if (intent.way == MoveIntent::Way::kReservation && S_ISREG(to.st.st_mode) && to.st.st_size == 0) {
-    if (StillTheReservation(toFd, to.path.c_str())) unlinkat(toFd, to.path.c_str(), 0);
+    if (StillTheReservation(toFd, to.path.c_str())) {
+      AfterItsClose([&] { return unlinkat(toFd, to.path.c_str(), 0); });
+    }
     return true;
   }
   // One name alone: the move was whole.
@@ -511,7 +528,7 @@ bool UnixFiles::FinishStoppedMove(const MoveIntent& intent) {
   // again and count it. The new name is first put aside under a name of this run's own, so
   // that what is removed is what was compared, whatever another program does meanwhile.
   std::string aside = spelledFolder + kAside + std::to_string(getpid());
-  if (Retrying([&] { return renameat(toFd, to.path.c_str(), toFd, aside.c_str()); }) != 0) {
+  if (AfterItsClose([&] { return renameat(toFd, to.path.c_str(), toFd, aside.c_str()); }) != 0) {
     return false;
   }
   SettleAside(toFd, aside, fromFd, from.path, to.path);
