@@ -161,6 +161,9 @@ class UnixFiles final : public Files {
   // A name as a record of a move holds it ("/..." from the root, else below the start folder):
   // the base it lies below and its path there.
   std::pair<int, std::string> Recorded(const std::string& name);
+  // Where the records of moves and the hold live (RecordFolder: "pics/" in its spelling, else
+  // ""), looked up once a run.
+  const std::string& RecordsHome();
   // Finishes or undoes the move `intent` names, as a stop at any of its calls left it, and
   // notes what the player should look at. False when a call failed that may not fail again:
   // the record is then kept for the next run.
@@ -221,6 +224,8 @@ class UnixFiles final : public Files {
   FolderCache folders_;
   MoveWay way_ = MoveWay::kUnknown;
   std::vector<std::string> notes_;
+  std::string recordsHome_;
+  bool recordsHomeKnown_ = false;
   Journal journal_{*this};
 };
 

@@ -313,7 +313,7 @@ bool UnixFiles::Journal::Begin(MoveIntent::Way way) {
   written_ = false;
   if (way == MoveIntent::Way::kReservation && !Hold()) return false;
   if (!fd_ && !unavailable_) {
-    std::string folder = RecordFolder(files_.start_.get()) + kMoveRecordsFolder;
+    std::string folder = files_.RecordsHome() + kMoveRecordsFolder;
     mkdirat(files_.start_.get(), folder.c_str(), 0755);  // there already, or refused: the open says
     path_ = folder + "/" + MoveRecordName(getpid());
     fd_.reset(Retrying([&] {
@@ -343,7 +343,7 @@ bool UnixFiles::Journal::Begin(MoveIntent::Way way) {
 bool UnixFiles::Journal::Hold() {
   if (!held_.empty()) return true;
   int start = files_.start_.get();
-  std::string folder = RecordFolder(start) + kHeldFolder;
+  std::string folder = files_.RecordsHome() + kHeldFolder;
   std::string mine = MoveRecordName(getpid());
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (mkdirat(start, folder.c_str(), 0755) == 0) {
@@ -385,6 +385,14 @@ void UnixFiles::Journal::WrittenBack(int error) {
   files_.notes_.push_back(std::move(line));
 }
 
+const std::string& UnixFiles::RecordsHome() {
+  if (!recordsHomeKnown_) {
+    recordsHome_ = RecordFolder(start_.get());
+    recordsHomeKnown_ = true;
+  }
+  return recordsHome_;
+}
+
 std::pair<int, std::string> UnixFiles::Recorded(const std::string& name) {
   if (!name.empty() && name[0] == '/') return {RootBase(), name.substr(1)};
   return {startBase_, name};
@@ -415,7 +423,7 @@ bool MayBeUnderWay(const std::string& name, const struct stat& st) {
 void UnixFiles::FinishStoppedMoves() {
   // The records' folder, in pics and (for a record made before pics was there) in the game
   // folder: where no move ever needed one, each is one look-up that finds nothing.
-  std::string pics = RecordFolder(start_.get());
+  const std::string& pics = RecordsHome();
   HeldByAnother(start_.get(), pics + kHeldFolder);  // what a run that ended left held goes
   std::vector<std::string> folders = {pics + kMoveRecordsFolder};
   if (!pics.empty()) folders.emplace_back(kMoveRecordsFolder);
