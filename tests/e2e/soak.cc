@@ -411,7 +411,12 @@ std::string Pair::Check(const Tree& before, const Tree& after, bool firstRun) {
     if (it == after.end()) {
       if (!screenshot) return path + ": removed";
     } else if (!(it->second == e)) {
-      return path + ": changed";
+      // A screenshot sent back from a sub-folder (another spelling arrived there) moves back
+      // onto its reservation too: a kill leaves that empty file under its old name, its bytes
+      // still in the sub-folder (counted above), for the next run to take away.
+      bool reservedBack = firstRun && killed && screenshot && it->second.kind == Entry::kFile &&
+                          it->second.content.empty();
+      if (!reservedBack) return path + ": changed";
     }
   }
   int reservations = 0;
