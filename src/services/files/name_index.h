@@ -40,6 +40,10 @@ class NameIndex {
   }
 
   size_t size() const { return count_; }
+  // The table's slots, and those free: neither holding a name nor left by a removed one. A
+  // search ends at a free slot, so at least half of them stay free.
+  size_t slots() const { return slots_.size(); }
+  size_t freeSlots() const { return slots_.size() - count_ - removed_; }
   // What the index holds on the heap, in bytes.
   size_t bytes() const { return arena_.capacity() + slots_.capacity() * sizeof(uint32_t); }
 

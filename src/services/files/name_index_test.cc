@@ -66,10 +66,13 @@ TEST(NameIndex, AddAndRemoveKeepItRightThroughGrowth) {
 TEST(NameIndex, NamesAddedAndRemovedOverAndOverLeaveRoomToFindAndAdd) {
   // Few names at any time but many removed ones: their slots count when the index grows, or
   // it fills with them and a search for a missing name never ends.
+  // Half the slots free after every change tells a growth that forgets them long before a
+  // search finds none free.
   NameIndex index;
   for (int i = 0; i < 20000; ++i) {
     std::string name = "shot" + std::to_string(i) + ".bmp";
     index.Add(name);
+    ASSERT_GE(index.freeSlots() * 2, index.slots()) << i;
     ASSERT_TRUE(index.Contains(name)) << i;
     ASSERT_FALSE(index.HasAnySpelling("absent.bmp")) << i;
     index.Remove(name);
