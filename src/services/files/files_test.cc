@@ -920,6 +920,41 @@ TEST(Files, APlanTakesAFolderItAskedAgainAndAgainAsItReadItAndARunFollowsOthers)
   }
 }
 
+TEST(Files, WithoutWatchesAFolderKeptForItsMovesFollowsTheProgramsOwnChanges) {
+  // A plan's files watch nothing (nor do any where the kernel has no reports): the folder moved
+  // into is kept from its first miss. Its first arrivals are still checked by a listing (another
+  // program's SHOT003.BMP refuses the third move), and then the kept names follow every move
+  // in, move out and folder made by the program itself.
+  TempFolder t;
+  t.Folder("pics/001");
+  for (int i = 1; i <= 20; ++i) t.File(ShotName(i));
+  std::string error;
+  auto files = UnixFiles::Open(t.path(), error, Files::OthersChanges::kNotFollowed);
+  ASSERT_TRUE(files) << error;
+  for (int i = 1; i <= 20; ++i) {
+    std::string target = "pics\\001\\" + ShotName(i);
+    ASSERT_TRUE(files->OpenForInput(ShotName(i), 1).ok()) << i;
+    ASSERT_TRUE(files->CloseAll().ok());
+    ASSERT_EQ(files->OpenForInput(target, 2).code(), 53) << i;
+    if (i == 3) t.File("pics/001/SHOT003.BMP", "another program's");
+    ASSERT_EQ(files->RenameFile(ShotName(i), target).code(), i == 3 ? 58 : 0) << i;
+  }
+  EXPECT_TRUE(t.Exists("shot003.bmp"));
+  ASSERT_GE(files->folders().kept(), 1u);
+
+  std::string spelled;
+  EXPECT_TRUE(files->Locate("pics\\001\\SHOT015.BMP", spelled).ok());
+  EXPECT_EQ(spelled, "pics/001/shot015.bmp");
+  // Moved out and back in under another spelling: the kept names no longer hold the old one.
+  ASSERT_TRUE(files->RenameFile("pics\\001\\shot015.bmp", "moved.bmp").ok());
+  EXPECT_TRUE(files->RenameFile("moved.bmp", "pics\\001\\Shot015.bmp").ok());
+  EXPECT_TRUE(t.Exists("pics/001/Shot015.bmp"));
+  // A folder made there holds its name in every spelling.
+  ASSERT_TRUE(files->MakeDirectory("pics\\001\\sub").ok());
+  EXPECT_EQ(files->MakeDirectory("pics\\001\\SUB").code(), 75);
+  EXPECT_FALSE(t.Exists("pics/001/SUB"));
+}
+
 TEST(Files, TheNamesOfAFolderAreThoseAMissJustReadThereOrAFreshListing) {
   // A probe's miss reads the folder whole for another spelling; the names asked of that folder
   // by the next operation are that listing's, so another program's shot012.bmp made in between

@@ -29,9 +29,10 @@ namespace drospikr {
 
 class FolderCache {
  public:
-  // `watch`: false takes the kernel as refusing every watch.
-  explicit FolderCache(bool watch = true)
-      : watches_(watch), resolver_(watches_), check_(watches_, resolver_) {}
+  // `watch`: false takes the kernel as refusing every watch. Folders and reports are read
+  // from `source`, which must outlive the cache.
+  explicit FolderCache(bool watch = true, FolderSource& source = FolderSource::System())
+      : watches_(watch, source), resolver_(watches_, source), check_(watches_, resolver_) {}
   ~FolderCache() { LetGo(); }
   FolderCache(const FolderCache&) = delete;
   FolderCache& operator=(const FolderCache&) = delete;

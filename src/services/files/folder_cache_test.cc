@@ -128,6 +128,118 @@ TEST(FolderCache, WithoutWatchesAKeptFolderFollowsTheProgramsOwnChanges) {
   EXPECT_LE(cache.scans(), 10);
 }
 
+// The kernel's reports, as they may reach the program: as given, lost to an overflow of the
+// kernel's queue (each read brings one overflow report instead), or not readable at all.
+class ScriptedReports : public FolderSource {
+ public:
+  enum class Reports { kAsGiven, kLostToAnOverflow, kUnreadable };
+  explicit ScriptedReports(Reports reports) : reports_(reports) {}
+
+  int WatchRead(int instance, char* buffer, size_t bufferBytes,
+                void (*each)(int watch, uint32_t events, std::string_view name, void* context),
+                void* context) override {
+    switch (reports_) {
+      case Reports::kAsGiven:
+        return FolderSource::WatchRead(instance, buffer, bufferBytes, each, context);
+      case Reports::kUnreadable:
+        errno = EIO;
+        return -1;
+      case Reports::kLostToAnOverflow:
+        break;
+    }
+    bool any = false;
+    int more = FolderSource::WatchRead(
+        instance, buffer, bufferBytes,
+        [](int, uint32_t, std::string_view, void* seen) { *static_cast<bool*>(seen) = true; },
+        &any);
+    if (any) each(-1, sys::kOverflow, {}, context);
+    return more;
+  }
+
+ private:
+  Reports reports_;
+};
+
+TEST(FolderCache, AKeptFolderWhoseReportsAreLostOrUnreadableIsReadAfresh) {
+  if (!sys::UsesLinuxCalls()) GTEST_SKIP() << "skipped: this build has no kernel reports";
+  using Reports = ScriptedReports::Reports;
+  for (Reports reports : {Reports::kAsGiven, Reports::kLostToAnOverflow, Reports::kUnreadable}) {
+    TempFolder t;
+    t.File("pics/001/shot001.bmp");
+    UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
+    ScriptedReports source(reports);
+    FolderCache cache(/*watch=*/true, source);
+    int base = cache.AddBase(start.get());
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Ask(cache, base, "SHOT001.BMP"), "shot001.bmp");
+    ASSERT_GT(cache.kept(), 0u);
+    t.File("pics/001/SHOT012.BMP");  // someone else's, its report as the source gives it
+    EXPECT_EQ(Ask(cache, base, "shot012.bmp"), "SHOT012.BMP") << static_cast<int>(reports);
+  }
+}
+
+// A listing read from the system, its first read cut short after `after` names by `error`,
+// as a folder removed meanwhile or a failing disk may cut it.
+class CutShortListing : public FolderSource {
+ public:
+  CutShortListing(int after, int error) : after_(after), error_(error) {}
+
+  int ReadFolder(int dirFd, char* buffer, size_t bufferBytes, size_t stopAfterBytes,
+                 void (*each)(std::string_view name, void* context), void* context,
+                 size_t* whole) override {
+    if (cut_)
+      return FolderSource::ReadFolder(dirFd, buffer, bufferBytes, stopAfterBytes, each, context,
+                                      whole);
+    cut_ = true;
+    struct Cut {
+      int left;
+      void (*each)(std::string_view name, void* context);
+      void* context;
+    } cut{after_, each, context};
+    int result = FolderSource::ReadFolder(
+        dirFd, buffer, bufferBytes, stopAfterBytes,
+        [](std::string_view name, void* context) {
+          auto& c = *static_cast<Cut*>(context);
+          if (c.left-- > 0) c.each(name, c.context);
+        },
+        &cut, whole);
+    if (result != 0) return result;
+    if (whole) *whole = 0;
+    errno = error_;
+    return -1;
+  }
+
+ private:
+  int after_, error_;
+  bool cut_ = false;
+};
+
+TEST(FolderCache, AListingCutShortAnswersNothingFromItsPartAndIsReadAgainNextTime) {
+  const struct {
+    int error;
+    int code;  // raised: the folder could not be looked at; 0: it went away, no spelling there
+  } cases[] = {{ENOENT, 0}, {EIO, 57}, {EMFILE, 67}, {ENOMEM, 7}};
+  for (const auto& c : cases) {
+    TempFolder t;
+    for (int i = 0; i < 5; ++i) t.File("pics/001/other" + std::to_string(i) + ".bmp");
+    t.File("pics/001/SHOT001.BMP");
+    UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
+    // Cut after every name but the other spelling, wherever the file system lists it.
+    CutShortListing source(/*after=*/5, c.error);
+    FolderCache cache(/*watch=*/false, source);
+    int base = cache.AddBase(start.get());
+    FolderRef folder;
+    ASSERT_TRUE(cache.Resolve(base, kPics001, folder).ok());
+    int code = 0;
+    EXPECT_EQ(cache.Spelling(folder, "shot001.bmp", code), std::nullopt) << c.error;
+    EXPECT_EQ(code, c.code) << c.error;
+    // Nothing of a failed read is kept as the folder's names: the next question reads it whole.
+    // (A folder gone meanwhile holds nothing; without watches that is trusted for the run.)
+    if (c.code != 0) {
+      EXPECT_EQ(Ask(cache, base, "shot001.bmp"), "SHOT001.BMP") << c.error;
+    }
+  }
+}
+
 TEST(FolderCache, AfterAnArrivalAnotherSpellingBesideItIsSeen) {
   for (const Mode& m : kModes) {
     for (int arrivals : {1, 20}) {  // checked by a fresh listing, and by the kernel's reports

@@ -38,8 +38,10 @@ bool IsFolderAt(int base, const char* path, int& error) {
 
 }  // namespace
 
-FolderResolver::FolderResolver(FolderWatches& watches)
-    : watches_(watches), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
+FolderResolver::FolderResolver(FolderWatches& watches, FolderSource& source)
+    : watches_(watches),
+      source_(source),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
 
 Status FolderResolver::Resolve(int base, std::span<const std::string> path, FolderRef& out,
                                Resolving how) {
@@ -245,8 +247,8 @@ int FolderResolver::Read(FolderRef& folder, UniqueFd& dir, bool stopWhenBig,
   whole_.bytes = 0;
   if (!dir) return -1;
   size_t whole = 0;
-  int result = sys::ReadFolder(dir.get(), buffer_.get(), kBufferBytes,
-                               stopWhenBig ? kBigListingBytes : 0, each, context, &whole);
+  int result = source_.ReadFolder(dir.get(), buffer_.get(), kBufferBytes,
+                                  stopWhenBig ? kBigListingBytes : 0, each, context, &whole);
   if (result == 0 && whole > 0 && folder.base_ >= 0) whole_ = {folder.key_, whole, operation_};
   return result;
 }

@@ -28,7 +28,8 @@ namespace drospikr {
 
 class FolderResolver {
  public:
-  explicit FolderResolver(FolderWatches& watches);
+  // Folders are read from `source`, which must outlive this.
+  FolderResolver(FolderWatches& watches, FolderSource& source);
 
   // Each operation of the files service begins here, numbered from 1 on.
   void BeginOperation(uint64_t number) { operation_ = number; }
@@ -111,6 +112,7 @@ class FolderResolver {
   Status Step(FolderRef& parent, const std::string& component, std::string& spelled);
 
   FolderWatches& watches_;
+  FolderSource& source_;
   uint64_t operation_ = 0;                           // the files service's operation under way
   std::unordered_map<std::string, int> asked_;       // scans of folders not kept, by path
   std::unordered_map<std::string, bool> caseBlind_;  // MatchesCaseItself, by the component

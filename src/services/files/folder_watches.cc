@@ -25,8 +25,10 @@ std::string ParentPrefix(const std::string& prefix) {
 
 }  // namespace
 
-FolderWatches::FolderWatches(bool watch)
-    : mayWatch_(watch), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
+FolderWatches::FolderWatches(bool watch, FolderSource& source)
+    : mayWatch_(watch),
+      source_(source),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
 
 FolderWatches::~FolderWatches() {
   LetGo();
@@ -105,7 +107,7 @@ bool FolderWatches::Refresh(int wd, std::string_view ours) {
     r.watches->Apply(watch, events, name);
   };
   for (;;) {
-    int more = sys::WatchRead(watch_.get(), buffer_.get(), kBufferBytes, each, &reading);
+    int more = source_.WatchRead(watch_.get(), buffer_.get(), kBufferBytes, each, &reading);
     if (more < 0) DropAll();  // events may be lost: trust nothing kept
     if (more != 1) return reading.conflict;
   }

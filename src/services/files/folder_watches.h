@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "services/files/folder_ref.h"
+#include "services/files/folder_source.h"
 #include "services/unique_fd.h"
 
 namespace drospikr {
@@ -41,8 +42,9 @@ class FolderWatches {
     uint64_t used = 0;
   };
 
-  // `watch`: false takes the kernel as refusing every watch.
-  explicit FolderWatches(bool watch);
+  // `watch`: false takes the kernel as refusing every watch. The reports are read from
+  // `source`, which must outlive this.
+  FolderWatches(bool watch, FolderSource& source);
   ~FolderWatches();
   FolderWatches(const FolderWatches&) = delete;
   FolderWatches& operator=(const FolderWatches&) = delete;
@@ -91,6 +93,7 @@ class FolderWatches {
   bool IsBase(int wd) const;
 
   bool mayWatch_;
+  FolderSource& source_;
   UniqueFd watch_;  // the inotify instance, made when the first folder is kept
   std::vector<Base> bases_;
   std::unordered_map<int, std::shared_ptr<KeptFolder>> watched_;  // by watch descriptor
