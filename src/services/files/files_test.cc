@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "file_ops.h"
+#include "filing_harness.h"
 #include "services/error_codes.h"
 #include "services/files/files_unix.h"
 #include "services/system_calls.h"
@@ -953,6 +954,33 @@ TEST(Files, WithoutWatchesAFolderKeptForItsMovesFollowsTheProgramsOwnChanges) {
   ASSERT_TRUE(files->MakeDirectory("pics\\001\\sub").ok());
   EXPECT_EQ(files->MakeDirectory("pics\\001\\SUB").code(), 75);
   EXPECT_FALSE(t.Exists("pics/001/SUB"));
+}
+
+TEST(Files, EachAnswerFromMemoryIsGivenWhereTheFilingLoopAsksForIt) {
+  // The whole filing program on real files. The answers from memory were each built for the
+  // order of its operations (probe the screenshot, probe its destination, move it): a change of
+  // that order that leaves one unasked, or asks one out of its reach, shows here.
+  const bool reports = sys::UsesLinuxCalls();
+  const struct {
+    int shots;
+    int scansReadAgain;    // the first look after a move reads the folder its probe scanned
+    int missingByListing;  // each destination's probe after the first, while not kept
+    int missingByReports;  // and once watched (from the tenth move on: kept at the ninth)
+  } cases[] = {{5, 1, 4, 0}, {30, 1, 8, reports ? 20 : 0}};
+  for (const auto& c : cases) {
+    TempFolder t;
+    t.Folder("pics/001");
+    for (int i = 1; i <= c.shots; ++i) t.File(ShotName(i));
+    auto files = UnixFilesIn(t.path());
+    FilingHarness h(*files);
+    ASSERT_EQ(h.Run(Point::StartUp), 0);
+    ASSERT_TRUE(t.Exists("pics/001/" + ShotName(c.shots)));
+    FolderCache::Recalls r = files->folders().recalls();
+    EXPECT_EQ(r.scansReadAgain, c.scansReadAgain) << c.shots;
+    EXPECT_EQ(r.missingByListing, c.missingByListing) << c.shots;
+    EXPECT_EQ(r.missingByReports, c.missingByReports) << c.shots;
+    EXPECT_EQ(r.listingsReadAgain, 0) << c.shots;  // only a batch's look at what stayed asks
+  }
 }
 
 TEST(Files, TheNamesOfAFolderAreThoseAMissJustReadThereOrAFreshListing) {

@@ -107,7 +107,7 @@ UnixFiles::UnixFiles(UniqueFd start, std::vector<std::string> startPath, bool st
       startPath_(std::move(startPath)),
       startKnown_(startKnown),
       folders_(others == OthersChanges::kFollowed) {
-  startBase_ = folders_.AddBase(start_.get());
+  startBase_ = folders_.watches().AddBase(start_.get());
 }
 
 UnixFiles::Named& UnixFiles::Name(std::string_view name) {
@@ -170,7 +170,7 @@ UnixFiles::Named& UnixFiles::Name(std::string_view name) {
 int UnixFiles::RootBase() {
   if (rootBase_ < 0) {
     root_.reset(sys::OpenFolderForNames(AT_FDCWD, "/"));
-    rootBase_ = folders_.AddBase(root_.get());
+    rootBase_ = folders_.watches().AddBase(root_.get());
   }
   return rootBase_;
 }
@@ -190,10 +190,10 @@ int UnixFiles::BaseOf(const std::vector<std::string>& components, std::vector<st
 }
 
 Status UnixFiles::FolderOf(int base, const std::vector<std::string>& parts, Location& out,
-                           FolderCache::Resolving how) {
+                           FolderResolver::Resolving how) {
   out.entry = parts.empty() ? "." : parts.back();
   std::span<const std::string> folder(parts.data(), parts.empty() ? 0 : parts.size() - 1);
-  return folders_.Resolve(base, folder, out.folder, how);
+  return folders_.resolver().Resolve(base, folder, out.folder, how);
 }
 
 Status UnixFiles::Check(const Named& name) const {
@@ -246,7 +246,7 @@ std::string UnixFiles::OnDisk(int base, FolderRef& folder, std::string_view entr
 }
 
 Status UnixFiles::Probe(std::string_view name, int fileNumber, std::string* spelled) {
-  folders_.BeginOperation(++operations_);
+  folders_.resolver().BeginOperation(++operations_);
   if (name.empty()) return Raise(kBadFileNameOrNumber);
   Named& n = Name(name);
   if (spelled) *spelled = (n.base == startBase_ ? "" : "/") + n.path;
@@ -258,8 +258,8 @@ Status UnixFiles::Probe(std::string_view name, int fileNumber, std::string* spel
 
   if (n.parts.empty()) return Raise(kPathFileAccessError);  // the start folder itself
   // A watched folder whose reports were just read knows its names: a missing one costs no call.
-  if (!spelled &&
-      folders_.KnownMissing(n.base, std::span(n.parts).first(n.parts.size() - 1), n.parts.back())) {
+  if (!spelled && folders_.check().KnownMissing(
+                      n.base, std::span(n.parts).first(n.parts.size() - 1), n.parts.back())) {
     return Raise(kFileNotFound);
   }
   // As written, one call; only a name missing so looks for its folder and another spelling.
@@ -272,7 +272,7 @@ Status UnixFiles::Probe(std::string_view name, int fileNumber, std::string* spel
     if (Status s = FolderOf(n.base, n.parts, at); !s.ok()) return s;
     if (spelled) *spelled = OnDisk(n.base, at.folder, at.entry);
     int code = 0;
-    std::optional<std::string> spelling = folders_.Spelling(at.folder, at.entry, code);
+    std::optional<std::string> spelling = folders_.resolver().Spelling(at.folder, at.entry, code);
     if (code) return Raise(code);
     if (!spelling) return Raise(kFileNotFound);
     if (spelled) *spelled = OnDisk(n.base, at.folder, *spelling);
@@ -323,12 +323,12 @@ Status UnixFiles::Examine(std::string_view name, FileFacts& facts) {
 }
 
 Status UnixFiles::RemoveFolder(std::string_view name) {
-  folders_.BeginOperation(++operations_);
+  folders_.resolver().BeginOperation(++operations_);
   std::vector<std::string> parts = SplitPath(name);
   if (parts.empty()) return Raise(kPathNotFound);
   int base = IsAbsolute(name) ? RootBase() : startBase_;
   FolderRef at;
-  if (Status s = folders_.Resolve(base, parts, at); !s.ok()) return s;
+  if (Status s = folders_.resolver().Resolve(base, parts, at); !s.ok()) return s;
   std::string path = at.prefix();
   if (!path.empty()) path.pop_back();  // its trailing "/"
   if (Retrying([&] { return unlinkat(at.baseFd(), path.c_str(), AT_REMOVEDIR); }) != 0) {
@@ -346,25 +346,29 @@ Status UnixFiles::RemoveFolder(std::string_view name) {
 
 Status UnixFiles::ListNames(std::string_view folder, std::vector<std::string>& names,
                             const NameFilter& wanted) {
-  folders_.BeginOperation(++operations_);
+  folders_.resolver().BeginOperation(++operations_);
   names.clear();
   std::vector<std::string> parts = SplitPath(folder);
   int base = IsAbsolute(folder) ? RootBase() : startBase_;
-  // A watched folder's names are all it holds: no listing needed.
-  if (const NameIndex* known = folders_.WatchedNames(base, parts)) {
+  // A watched folder's names, brought up to date with every report, are all it holds: no
+  // listing needed.
+  folders_.watches().Refresh();
+  std::string key;
+  AppendFolderKey(key, base, parts);
+  if (const NameIndex* known = folders_.watches().WatchedNames(base, parts, key)) {
     known->ForEach([&](std::string_view name) {
       if (!wanted || wanted(name)) names.emplace_back(name);
     });
     return Status();
   }
   FolderRef at;
-  if (Status s = folders_.Resolve(base, parts, at); !s.ok()) return s;
+  if (Status s = folders_.resolver().Resolve(base, parts, at); !s.ok()) return s;
   struct Taking {
     std::vector<std::string>& names;
     const NameFilter& wanted;
   } taking{names, wanted};
   int code = 0;
-  if (!folders_.Names(
+  if (!folders_.resolver().Names(
           at,
           [](std::string_view name, void* context) {
             auto& t = *static_cast<Taking*>(context);
@@ -377,19 +381,21 @@ Status UnixFiles::ListNames(std::string_view folder, std::vector<std::string>& n
 }
 
 Status UnixFiles::Stand(std::string_view folder, FolderStanding& standing) {
-  folders_.BeginOperation(++operations_);
+  folders_.resolver().BeginOperation(++operations_);
   standing = FolderStanding();
   std::vector<std::string> parts = SplitPath(folder);
   int base = IsAbsolute(folder) ? RootBase() : startBase_;
   // As written first, one call; only a miss resolves the folder without regard to case.
   FolderRef at;
-  if (Status s = folders_.Resolve(base, parts, at, FolderCache::Resolving::kAsWritten); !s.ok()) {
+  if (Status s =
+          folders_.resolver().Resolve(base, parts, at, FolderResolver::Resolving::kAsWritten);
+      !s.ok()) {
     return s;
   }
   const char* path = at.prefix().empty() ? "." : at.prefix().c_str();
   if (sys::MountOf(at.baseFd(), path, standing.mount) != 0) {
     if (errno != ENOENT) return Raise(CodeForErrno(FileOp::kFolder, errno));
-    if (Status s = folders_.Resolve(base, parts, at); !s.ok()) return s;
+    if (Status s = folders_.resolver().Resolve(base, parts, at); !s.ok()) return s;
     path = at.prefix().empty() ? "." : at.prefix().c_str();
     if (sys::MountOf(at.baseFd(), path, standing.mount) != 0) {
       return Raise(CodeForErrno(FileOp::kFolder, errno));
@@ -422,7 +428,7 @@ Status UnixFiles::CloseAll() {
 }
 
 Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName) {
-  folders_.BeginOperation(++operations_);
+  folders_.resolver().BeginOperation(++operations_);
   Named& to_name = Name(newName);
   to_name.seen = false;  // whatever the rename does, both names are asked afresh after it
   if (to_name.code) return Raise(to_name.code);
@@ -438,7 +444,7 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
   // The folders are taken as written, and the rename itself finds out whether they are there:
   // only a failure resolves them the long way before the move is tried again.
   Location to, from;
-  using Resolving = FolderCache::Resolving;
+  using Resolving = FolderResolver::Resolving;
   auto locate = [&](Resolving how) {
     if (Status s = FolderOf(to_name.base, to_name.parts, to, how); !s.ok()) return s;
     return FolderOf(from_name.base, from_name.parts, from, how);
@@ -452,7 +458,7 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
     target = SameWithoutCase(to.entry, source) ? source : to.entry;
     // A target there under any spelling is refused, never replaced: by what a kept folder
     // knows, by the rename itself for the exact name, and by the look after it.
-    bool taken = folders_.KnownTaken(to.folder, target);
+    bool taken = folders_.resolver().KnownTaken(to.folder, target);
     int error = EEXIST;
     // Each folder ref forms its paths in a buffer of its own: the two stay apart.
     if (!taken) {
@@ -477,22 +483,22 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
     if (error != ENOENT || attempt > 0) return Raise(CodeForErrno(FileOp::kRename, error));
     // Not there as written: under another spelling?
     int code = 0;
-    std::optional<std::string> spelling = folders_.Spelling(from.folder, source, code);
+    std::optional<std::string> spelling = folders_.resolver().Spelling(from.folder, source, code);
     if (code) return Raise(code);
     if (!spelling || *spelling == source) return Raise(kFileNotFound);
     source = *spelling;
   }
-  folders_.NameRemoved(from.folder, source);
-  folders_.FileMovedIn(to.folder, target);
+  folders_.check().NameRemoved(from.folder, source);
+  folders_.check().FileMovedIn(to.folder, target);
   // Only a look after the move can see a spelling of the name that someone else made while
   // it was under way: then the folder held the name first, and the file goes back.
   int code = 0;
-  if (folders_.HeldInAnotherSpelling(to.folder, target, code) || code) {
+  if (folders_.check().HeldInAnotherSpelling(to.folder, target, code) || code) {
     journal_.Names(to_name.base, to.folder, target, from_name.base, from.folder, source);
     if (RenameNoReplace(to.folder.baseFd(), to.folder.PathOf(target), from.folder.baseFd(),
                         from.folder.PathOf(source), &journal_, &way_) == 0) {
-      folders_.NameRemoved(to.folder, target);
-      folders_.NameAdded(from.folder, source);
+      folders_.check().NameRemoved(to.folder, target);
+      folders_.check().NameAdded(from.folder, source);
     }
     return Raise(code ? code : kFileAlreadyExists);
   }
@@ -502,7 +508,7 @@ Status UnixFiles::RenameFile(std::string_view oldName, std::string_view newName)
 }
 
 Status UnixFiles::MakeDirectory(std::string_view name) {
-  folders_.BeginOperation(++operations_);
+  folders_.resolver().BeginOperation(++operations_);
   std::vector<std::string> parts = SplitPath(name);
   if (parts.empty()) return Raise(kPathNotFound);
   int base = IsAbsolute(name) ? RootBase() : startBase_;
@@ -510,14 +516,14 @@ Status UnixFiles::MakeDirectory(std::string_view name) {
   if (Status s = FolderOf(base, parts, at); !s.ok()) return s;
   if (at.entry != "." && at.entry != "..") {
     int code = 0;
-    if (folders_.Spelling(at.folder, at.entry, code)) return Raise(kPathFileAccessError);
+    if (folders_.resolver().Spelling(at.folder, at.entry, code)) return Raise(kPathFileAccessError);
     if (code) return Raise(code);
   }
   if (Retrying([&] { return mkdirat(at.folder.baseFd(), at.folder.PathOf(at.entry), 0777); }) !=
       0) {
     return Raise(CodeForErrno(FileOp::kMakeDirectory, errno));
   }
-  folders_.NameAdded(at.folder, at.entry);
+  folders_.check().NameAdded(at.folder, at.entry);
   if (telling()) Tell({FileAction::kMakeFolder, "", OnDisk(base, at.folder, at.entry)});
   return Status();
 }

@@ -84,6 +84,20 @@ class UnixFiles final : public Files {
   static std::unique_ptr<UnixFiles> Open(const std::string& startFolder, std::string& error,
                                          OthersChanges others = OthersChanges::kFollowed);
 
+  // What each operation may answer from memory of the operations before it, beside the
+  // folders kept with the kernel's reports (folder_watches.h). Each such answer has one home,
+  // where its reach is declared (recalled.h):
+  // - OpenForInput: "missing", from what the look after a move read two operations ago at
+  //   most (MoveCheck). A name found as a file by the last probe of that very name is told from
+  //   a folder by a read of no bytes instead of fstat (Named::seen). A miss leaves the folder it
+  //   scanned open for one operation, and its listing when it was read whole (FolderResolver).
+  // - Locate, Examine: as OpenForInput, but "missing" is always asked of the file system.
+  // - RenameFile: the look after the move reads again the folder that the destination's probe
+  //   scanned in this operation or the one before; the move is told with the facts the last
+  //   probe of the source found; what the look read answers the two operations after it.
+  // - ListNames: the listing that a miss read whole in this operation or the one before.
+  // - MakeDirectory, RemoveFolder, Stand: only the kept folders.
+  // - ForgetFolders: lets go of every answer from memory and every kept folder.
   Status OpenForInput(std::string_view name, int fileNumber) override;
   Status CloseFile(int fileNumber) override;
   Status CloseAll() override;
@@ -124,7 +138,8 @@ class UnixFiles final : public Files {
     bool plain = false;  // split by SplitPlainName: it may be respelled into another name
     // What the last probe of this very name found, when it found a file: a name probed again
     // and again (the screenshot, at each step of a walk) is asked of fstat once. Only a hint
-    // for the probe after it and the report of its move; a rename looks afresh.
+    // for the probe after it and the report of its move; a rename looks afresh. Kept until the
+    // name is formed anew or either name of a rename is this one.
     bool seen = false;
     FileFacts seenAs;
   };
@@ -139,7 +154,7 @@ class UnixFiles final : public Files {
   // Resolves the folder of the name `parts` below `base` without regard to case, as `how` says
   // (FolderResolver::Resolving); the name's last component is taken as written.
   Status FolderOf(int base, const std::vector<std::string>& parts, Location& out,
-                  FolderCache::Resolving how = FolderCache::Resolving::kFresh);
+                  FolderResolver::Resolving how = FolderResolver::Resolving::kFresh);
   Status Check(const Named& name) const;
   // OpenForInput's look-up: without `spelled`, keeping the file under `fileNumber`; with it,
   // closing the file again (`fileNumber` 0) and forming there the name as spelled on disk.

@@ -9,21 +9,16 @@
 //   go by the names it read.
 //
 // Nothing here rests on a clock: every answer from memory is bounded by operations, which the
-// files service numbers (BeginOperation), and a wait for the user lets go of all of it.
+// files service numbers, and a wait for the user lets go of all of it.
 #ifndef DROSPIKR_SERVICES_FILES_FOLDER_CACHE_H_
 #define DROSPIKR_SERVICES_FILES_FOLDER_CACHE_H_
 
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
-#include <string_view>
+#include <cstddef>
 
 #include "services/files/folder_ref.h"
 #include "services/files/folder_resolver.h"
 #include "services/files/folder_watches.h"
 #include "services/files/move_check.h"
-#include "services/raised.h"
 
 namespace drospikr {
 
@@ -37,70 +32,36 @@ class FolderCache {
   FolderCache(const FolderCache&) = delete;
   FolderCache& operator=(const FolderCache&) = delete;
 
-  // Registers a folder that names are resolved below; its descriptor must outlive the cache.
-  int AddBase(int fd) { return watches_.AddBase(fd); }
-  // Each operation of the files service begins here, numbered from 1 on: what may be answered
-  // from memory is told by how many operations ago it was read, never by a clock.
-  void BeginOperation(uint64_t number) { resolver_.BeginOperation(number); }
+  // The three parts, each with its contract in its header. Each operation of the files
+  // service begins with resolver().BeginOperation: what may be answered from memory is told by
+  // how many operations ago it was read, never by a clock.
+  FolderWatches& watches() { return watches_; }
+  FolderResolver& resolver() { return resolver_; }
+  MoveCheck& check() { return check_; }
 
-  // See FolderResolver.
-  using Resolving = FolderResolver::Resolving;
-  Status Resolve(int base, std::span<const std::string> path, FolderRef& out,
-                 Resolving how = Resolving::kFresh) {
-    return resolver_.Resolve(base, path, out, how);
-  }
-  std::optional<std::string> Spelling(FolderRef& folder, std::string_view name, int& code) {
-    return resolver_.Spelling(folder, name, code);
-  }
-  bool KnownTaken(const FolderRef& folder, std::string_view name) const {
-    return resolver_.KnownTaken(folder, name);
-  }
-  bool MatchesCaseItself(const FolderRef& folder) { return resolver_.MatchesCaseItself(folder); }
-  bool Names(FolderRef& folder, void (*each)(std::string_view name, void* context), void* context,
-             int& code) {
-    return resolver_.Names(folder, each, context, code);
-  }
-
-  // The names of the folder `path` below `base` when it is kept and watched, brought up to
-  // date with every report first: all it holds, known without reading it. Null when it is not
-  // kept so.
-  const NameIndex* WatchedNames(int base, std::span<const std::string> path) {
-    watches_.Refresh();
-    const KeptFolder* folder = nullptr;
-    if (path.empty()) {
-      folder = watches_.base(base).kept.get();
-    } else {
-      std::string key;
-      AppendFolderKey(key, base, path);
-      if (const FolderWatches::Path* kept = watches_.Find(key)) folder = kept->folder.get();
-    }
-    if (!folder || !folder->kept || folder->wd < 0 || !folder->names) return nullptr;
-    return &*folder->names;
-  }
-
-  // See MoveCheck.
-  bool KnownMissing(int base, std::span<const std::string> path, std::string_view name) {
-    return check_.KnownMissing(base, path, name);
-  }
-  bool HeldInAnotherSpelling(FolderRef& folder, std::string_view name, int& code) {
-    return check_.HeldInAnotherSpelling(folder, name, code);
-  }
-  void NameAdded(FolderRef& folder, std::string_view name) { check_.NameAdded(folder, name); }
-  void FileMovedIn(FolderRef& folder, std::string_view name) { check_.FileMovedIn(folder, name); }
-  void NameRemoved(FolderRef& folder, std::string_view name) { check_.NameRemoved(folder, name); }
-
-  // Lets go of every kept folder, and takes every watch away: for the end of the run and a
-  // wait for the user, so that the kernel retires the watches meanwhile. Later operations keep
-  // folders afresh.
+  // Lets go of every kept folder, every answer from memory and every watch: for the end of
+  // the run and a wait for the user, so that the kernel retires the watches meanwhile. Later
+  // operations keep folders afresh.
   void LetGo() {
     check_.LetGo();
     resolver_.LetGo();
     watches_.LetGo();
   }
 
-  // Folder scans made so far, and folders kept now: what keeping saves.
+  // What keeping saves: folder scans made so far, folders kept now, and the answers given
+  // from memory (recalled.h) so far, each by its home.
   int scans() const { return resolver_.scans(); }
   size_t kept() const { return watches_.kept(); }
+  struct Recalls {
+    int scansReadAgain = 0;     // by the look after a move (FolderResolver)
+    int listingsReadAgain = 0;  // by the look at every name (FolderResolver)
+    int missingByReports = 0;   // by a probe after a move (MoveCheck)
+    int missingByListing = 0;   // the same
+  };
+  Recalls recalls() const {
+    return {resolver_.scansReadAgain(), resolver_.listingsReadAgain(), check_.givenByReports(),
+            check_.givenByListings()};
+  }
 
  private:
   FolderWatches watches_;

@@ -26,9 +26,9 @@ bool Watches(const Mode& m) { return m.watch && sys::UsesLinuxCalls(); }
 // Asks for a spelling in pics/001 the way an operation does: resolve, then ask.
 std::optional<std::string> Ask(FolderCache& cache, int base, const std::string& name) {
   FolderRef folder;
-  EXPECT_TRUE(cache.Resolve(base, kPics001, folder).ok());
+  EXPECT_TRUE(cache.resolver().Resolve(base, kPics001, folder).ok());
   int code = 0;
-  std::optional<std::string> spelling = cache.Spelling(folder, name, code);
+  std::optional<std::string> spelling = cache.resolver().Spelling(folder, name, code);
   EXPECT_EQ(code, 0);
   return spelling;
 }
@@ -39,7 +39,7 @@ TEST(FolderCache, EveryChangeIsSeenAndOnlyAFolderAskedAgainAndAgainIsKept) {
     t.File("PICS/001/shot001.bmp");
     UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
     FolderCache cache(m.watch);
-    int base = cache.AddBase(start.get());
+    int base = cache.watches().AddBase(start.get());
     for (int i = 0; i < 10; ++i) {
       ASSERT_EQ(Ask(cache, base, "SHOT001.BMP"), "shot001.bmp") << m.what;
       ASSERT_EQ(Ask(cache, base, "shot002.bmp"), std::nullopt) << m.what;
@@ -69,7 +69,7 @@ TEST(FolderCache, LettingGoKeepsNothingAndLaterQuestionsAreAnsweredAfresh) {
     t.File("pics/001/shot001.bmp");
     UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
     FolderCache cache(m.watch);
-    int base = cache.AddBase(start.get());
+    int base = cache.watches().AddBase(start.get());
     for (int i = 0; i < 10; ++i) ASSERT_EQ(Ask(cache, base, "SHOT001.BMP"), "shot001.bmp");
     ASSERT_GT(cache.kept(), 0u) << m.what;
     cache.LetGo();
@@ -90,7 +90,7 @@ TEST(FolderCache, TheLookAfterAMoveReadsTheFolderThePathLeadsTo) {
     t.Folder("pics/001");
     UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
     FolderCache cache;
-    int base = cache.AddBase(start.get());
+    int base = cache.watches().AddBase(start.get());
     ASSERT_EQ(Ask(cache, base, "shot001.bmp"), std::nullopt);
     if (replaced) {
       ASSERT_EQ(rename((t / "pics/001").c_str(), (t / "pics/old").c_str()), 0);
@@ -99,9 +99,11 @@ TEST(FolderCache, TheLookAfterAMoveReadsTheFolderThePathLeadsTo) {
     t.File("pics/001/SHOT001.BMP");  // someone else's, while the move was under way
     t.File("pics/001/shot001.bmp");  // as the program's rename would
     FolderRef folder;
-    ASSERT_TRUE(cache.Resolve(base, kPics001, folder, FolderCache::Resolving::kAsWritten).ok());
+    ASSERT_TRUE(cache.resolver()
+                    .Resolve(base, kPics001, folder, FolderResolver::Resolving::kAsWritten)
+                    .ok());
     int code = 0;
-    EXPECT_TRUE(cache.HeldInAnotherSpelling(folder, "shot001.bmp", code)) << replaced;
+    EXPECT_TRUE(cache.check().HeldInAnotherSpelling(folder, "shot001.bmp", code)) << replaced;
     EXPECT_EQ(code, 0);
   }
 }
@@ -112,16 +114,18 @@ TEST(FolderCache, WithoutWatchesAKeptFolderFollowsTheProgramsOwnChanges) {
   for (int i = 0; i < 3000; ++i) t.File("pics/001/old" + std::to_string(i) + ".bmp");
   UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
   FolderCache cache(/*watch=*/false);
-  int base = cache.AddBase(start.get());
+  int base = cache.watches().AddBase(start.get());
   for (int i = 0; i < 999; ++i) {
     std::string name = "shot" + std::to_string(i) + ".bmp";
     ASSERT_EQ(Ask(cache, base, name), std::nullopt);
     t.File("pics/001/" + name);  // as the program's rename would
     FolderRef folder;
-    ASSERT_TRUE(cache.Resolve(base, kPics001, folder, FolderCache::Resolving::kAsLastRead).ok());
-    cache.NameAdded(folder, name);
+    ASSERT_TRUE(cache.resolver()
+                    .Resolve(base, kPics001, folder, FolderResolver::Resolving::kAsLastRead)
+                    .ok());
+    cache.check().NameAdded(folder, name);
     int code = 0;
-    ASSERT_FALSE(cache.HeldInAnotherSpelling(folder, name, code));
+    ASSERT_FALSE(cache.check().HeldInAnotherSpelling(folder, name, code));
     ASSERT_EQ(Ask(cache, base, "SHOT" + std::to_string(i) + ".BMP"), name);
   }
   // A few listings for the first arrivals, then none: linear, not a listing for each.
@@ -169,7 +173,7 @@ TEST(FolderCache, AKeptFolderWhoseReportsAreLostOrUnreadableIsReadAfresh) {
     UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
     ScriptedReports source(reports);
     FolderCache cache(/*watch=*/true, source);
-    int base = cache.AddBase(start.get());
+    int base = cache.watches().AddBase(start.get());
     for (int i = 0; i < 10; ++i) ASSERT_EQ(Ask(cache, base, "SHOT001.BMP"), "shot001.bmp");
     ASSERT_GT(cache.kept(), 0u);
     t.File("pics/001/SHOT012.BMP");  // someone else's, its report as the source gives it
@@ -226,11 +230,11 @@ TEST(FolderCache, AListingCutShortAnswersNothingFromItsPartAndIsReadAgainNextTim
     // Cut after every name but the other spelling, wherever the file system lists it.
     CutShortListing source(/*after=*/5, c.error);
     FolderCache cache(/*watch=*/false, source);
-    int base = cache.AddBase(start.get());
+    int base = cache.watches().AddBase(start.get());
     FolderRef folder;
-    ASSERT_TRUE(cache.Resolve(base, kPics001, folder).ok());
+    ASSERT_TRUE(cache.resolver().Resolve(base, kPics001, folder).ok());
     int code = 0;
-    EXPECT_EQ(cache.Spelling(folder, "shot001.bmp", code), std::nullopt) << c.error;
+    EXPECT_EQ(cache.resolver().Spelling(folder, "shot001.bmp", code), std::nullopt) << c.error;
     EXPECT_EQ(code, c.code) << c.error;
     // Nothing of a failed read is kept as the folder's names: the next question reads it whole.
     // (A folder gone meanwhile holds nothing; without watches that is trusted for the run.)
@@ -247,7 +251,7 @@ TEST(FolderCache, AfterAnArrivalAnotherSpellingBesideItIsSeen) {
       t.Folder("pics/001");
       UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
       FolderCache cache(m.watch);
-      int base = cache.AddBase(start.get());
+      int base = cache.watches().AddBase(start.get());
       bool taken = false;
       for (int i = 1; i <= arrivals; ++i) {
         std::string name = "shot" + std::to_string(i) + ".bmp";
@@ -256,11 +260,12 @@ TEST(FolderCache, AfterAnArrivalAnotherSpellingBesideItIsSeen) {
         if (last) t.File("pics/001/SHOT" + std::to_string(i) + ".BMP");  // someone was first
         t.File("pics/001/" + name);
         FolderRef folder;
-        ASSERT_TRUE(
-            cache.Resolve(base, kPics001, folder, FolderCache::Resolving::kAsLastRead).ok());
-        cache.NameAdded(folder, name);
+        ASSERT_TRUE(cache.resolver()
+                        .Resolve(base, kPics001, folder, FolderResolver::Resolving::kAsLastRead)
+                        .ok());
+        cache.check().NameAdded(folder, name);
         int code = 0;
-        taken = cache.HeldInAnotherSpelling(folder, name, code);
+        taken = cache.check().HeldInAnotherSpelling(folder, name, code);
         ASSERT_EQ(code, 0);
         if (!last) {
           ASSERT_FALSE(taken) << m.what << " " << i;
@@ -280,15 +285,15 @@ TEST(FolderCache, ABigFolderIsKeptFromItsFirstScanOrListedWhole) {
   UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
   for (const Mode& m : kModes) {
     FolderCache cache(m.watch);
-    int base = cache.AddBase(start.get());
+    int base = cache.watches().AddBase(start.get());
     for (int ask = 0; ask < 3; ++ask) {
       FolderRef folder;
-      ASSERT_TRUE(cache.Resolve(base, kPics001, folder).ok());
+      ASSERT_TRUE(cache.resolver().Resolve(base, kPics001, folder).ok());
       int found = 0;
       for (int i = 0; i < kNames; ++i) {
         std::string asked = "OTHER" + std::to_string(i) + ".BMP";
         int code = 0;
-        found += cache.Spelling(folder, asked, code) == LowerName(asked);
+        found += cache.resolver().Spelling(folder, asked, code) == LowerName(asked);
       }
       EXPECT_EQ(found, kNames) << m.what;
     }
@@ -305,10 +310,10 @@ TEST(FolderCache, WhereTheFileSystemMatchesCaseItselfNoFolderIsScanned) {
     t.Folder("PICS/001");
     UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
     FolderCache cache;
-    int base = cache.AddBase(start.get());
+    int base = cache.watches().AddBase(start.get());
     FolderRef folder;
-    ASSERT_TRUE(cache.Resolve(base, kPics001, folder).ok());
-    EXPECT_FALSE(cache.MatchesCaseItself(folder));
+    ASSERT_TRUE(cache.resolver().Resolve(base, kPics001, folder).ok());
+    EXPECT_FALSE(cache.resolver().MatchesCaseItself(folder));
   }
   if (geteuid() != 0 || std::system("command -v fusefat mkfs.vfat >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "skipped: FAT through fusefat needs root, fusefat and mkfs.vfat";
@@ -326,14 +331,14 @@ TEST(FolderCache, WhereTheFileSystemMatchesCaseItselfNoFolderIsScanned) {
         ("mkdir -p " + dir + "/pics/001 && touch " + dir + "/pics/001/SHOT001.BMP").c_str());
     UniqueFd start(open(dir.c_str(), O_PATH | O_DIRECTORY));
     FolderCache cache;
-    int base = cache.AddBase(start.get());
+    int base = cache.watches().AddBase(start.get());
     FolderRef folder;
-    ASSERT_TRUE(cache.Resolve(base, kPics001, folder).ok());
-    EXPECT_TRUE(cache.MatchesCaseItself(folder));
+    ASSERT_TRUE(cache.resolver().Resolve(base, kPics001, folder).ok());
+    EXPECT_TRUE(cache.resolver().MatchesCaseItself(folder));
     EXPECT_EQ(Ask(cache, base, "shot001.bmp"), "shot001.bmp");  // the file system finds it
     EXPECT_EQ(Ask(cache, base, "shot002.bmp"), std::nullopt);
     int code = 0;
-    EXPECT_FALSE(cache.HeldInAnotherSpelling(folder, "shot001.bmp", code));
+    EXPECT_FALSE(cache.check().HeldInAnotherSpelling(folder, "shot001.bmp", code));
     EXPECT_LE(cache.scans(), 1);  // at most the one look that found the file system out
   }
   EXPECT_EQ(std::system(("fusermount -u " + dir).c_str()), 0);
@@ -359,9 +364,9 @@ TEST(FolderCache, ComponentsResolveAsWrittenFirstThenByTheFirstVariant) {
     if (std::string(c.what) == "the exact name is no folder") t.File("pics");
     UniqueFd start(open(t.path().c_str(), O_PATH | O_DIRECTORY));
     FolderCache cache;
-    int base = cache.AddBase(start.get());
+    int base = cache.watches().AddBase(start.get());
     FolderRef folder;
-    Status s = cache.Resolve(base, kPics001, folder);
+    Status s = cache.resolver().Resolve(base, kPics001, folder);
     EXPECT_EQ(s.code(), c.code) << c.what;
     if (!s.ok()) continue;
     char content[32] = {};

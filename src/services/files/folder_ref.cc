@@ -11,6 +11,18 @@ const char* FolderRef::PathOf(std::string_view name) {
   return path_.c_str();
 }
 
+void FolderRef::Begin(int base, int baseFd, std::span<const std::string> path) {
+  folder_.reset();
+  base_ = base;
+  baseFd_ = baseFd;
+  prefix_.clear();
+  key_.clear();
+  if (base >= 0) AppendFolderKey(key_, base, path);
+  parts_ = path;
+  checked_ = true;
+  dir_.reset();
+}
+
 void AppendFolderKey(std::string& key, int base, std::span<const std::string> path) {
   size_t at = key.size(), size = 1;
   for (const std::string& part : path) size += part.size() + 1;

@@ -24,7 +24,8 @@ struct KeptFolder {
 
 // A resolved folder: the base it lies below and its path from there, for the one operation
 // that resolved it (it refers to the components it was resolved from). It stays usable when
-// the cache lets the folder go, and then answers as of its Resolve.
+// the cache lets the folder go, and then answers as of its resolve. The resolver fills it in;
+// the check after a move may take a folder it keeps from then on.
 class FolderRef {
  public:
   // The base's descriptor, and the folder's path below it with a trailing "/" ("" for the
@@ -35,20 +36,38 @@ class FolderRef {
   const char* PathOf(std::string_view name);
   // False for a path resolved kAsWritten: nothing looked it up.
   bool checked() const { return checked_; }
+  // The base's number (-1 for a folder below no base, which is never kept), the path's
+  // components as written, and the key the cache knows it by (AppendFolderKey's).
+  int base() const { return base_; }
+  std::span<const std::string> parts() const { return parts_; }
+  const std::string& key() const { return key_; }
+  // The folder as the cache knows it: kept, or the ref's own for this operation.
+  const std::shared_ptr<KeptFolder>& folder() const { return folder_; }
+
+  // Begins a resolve of `path` below the base `base` (open at `baseFd`): what an earlier
+  // resolve left goes.
+  void Begin(int base, int baseFd, std::span<const std::string> path);
+  // The folder's path below the base as spelled on disk, ending with "/" ("" for the base).
+  void SpellAs(std::string prefix) { prefix_ = std::move(prefix); }
+  // Taken as written, looked up by nothing.
+  void TakeAsWritten() { checked_ = false; }
+  void Know(std::shared_ptr<KeptFolder> folder) { folder_ = std::move(folder); }
+  // The folder opened by the resolve that looked it up, for the first read of the same
+  // operation: one call does both. Taken by that read; closed before a move into it, whose
+  // look after it goes by the path.
+  void HoldOpen(UniqueFd dir) { dir_ = std::move(dir); }
+  UniqueFd TakeOpened() { return std::move(dir_); }
+  void CloseOpened() { dir_.reset(); }
 
  private:
-  friend class FolderResolver;
-  friend class MoveCheck;
   std::shared_ptr<KeptFolder> folder_;
   int base_ = -1, baseFd_ = -1;
   std::string prefix_;
-  std::string key_;  // the base and the path as written: what the cache knows it by
-  // That path's components: the caller's, which outlive the operation the ref serves.
+  std::string key_;
+  // The caller's components, which outlive the operation the ref serves.
   std::span<const std::string> parts_;
   std::string path_;  // PathOf's buffer
   bool checked_ = true;
-  // The folder, opened by the resolve that looked it up, for the first scan of the same
-  // operation: one call does both. Never used after a rename, which goes by the path.
   UniqueFd dir_;
 };
 

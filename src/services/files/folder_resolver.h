@@ -22,6 +22,7 @@
 
 #include "services/files/folder_ref.h"
 #include "services/files/folder_watches.h"
+#include "services/files/recalled.h"
 #include "services/raised.h"
 
 namespace drospikr {
@@ -86,11 +87,13 @@ class FolderResolver {
 
   // Closes the folder scanned last: for the end of the run or a wait for the user.
   void LetGo() {
-    last_ = {};
-    whole_ = {};
+    lastScan_.Forget();
+    wholeListing_.Forget();
   }
-  // Folder scans made so far.
+  // Folder scans made so far; scans and whole listings read again from memory so far.
   int scans() const { return scans_; }
+  int scansReadAgain() const { return lastScan_.given(); }
+  int listingsReadAgain() const { return wholeListing_.given(); }
 
  private:
   // How a read of a folder ended: read whole; big; not listable or gone meanwhile (no other
@@ -118,19 +121,13 @@ class FolderResolver {
   std::unordered_map<std::string, bool> caseBlind_;  // MatchesCaseItself, by the component
   std::string caseKey_;                              // its key, kept for its room
   int scans_ = 0;
-  // The folder scanned last, still open, and in which operation: what the look after a move
-  // reads again.
-  struct LastScan {
-    UniqueFd dir;
-    std::string key;
-    uint64_t operation = 0;
-  } last_;
-  // The folder read last, when one read brought its whole listing: still in the buffer.
-  struct WholeListing {
-    std::string key;
-    size_t bytes = 0;
-    uint64_t operation = 0;
-  } whole_;
+  // The folder scanned last, still open: read again by the look after a move into it in the
+  // same operation or the next (the destination's probe, then the rename).
+  Recalled<UniqueFd> lastScan_{1};
+  // The folder read last, when one read brought its whole listing: its bytes, still in the
+  // buffer, for the look at every name in it in the same operation or the next (a probe's
+  // miss, then the look at what stayed). Any read of a folder overwrites it.
+  Recalled<size_t> wholeListing_{1};
   // For scans; left unfilled, so that only the pages a read uses are ever touched.
   static constexpr size_t kBufferBytes = 64 * 1024;
   std::unique_ptr<char[]> buffer_;

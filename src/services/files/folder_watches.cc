@@ -67,6 +67,18 @@ const FolderWatches::Path* FolderWatches::Find(const std::string& key) const {
   return kept == paths_.end() ? nullptr : &kept->second;
 }
 
+const NameIndex* FolderWatches::WatchedNames(int base, std::span<const std::string> path,
+                                             const std::string& key) const {
+  const KeptFolder* folder = nullptr;
+  if (path.empty()) {
+    folder = bases_[static_cast<size_t>(base)].kept.get();
+  } else if (const Path* kept = Find(key)) {
+    folder = kept->folder.get();
+  }
+  if (!folder || !folder->kept || folder->wd < 0 || !folder->names) return nullptr;
+  return &*folder->names;
+}
+
 bool FolderWatches::StartWatching() {
   if (watch_) return true;
   if (mayWatch_) watch_.reset(sys::WatchStart());

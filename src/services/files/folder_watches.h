@@ -59,6 +59,11 @@ class FolderWatches {
   const Path* Use(const std::string& key);
   // The same, not counted as used.
   const Path* Find(const std::string& key) const;
+  // The names of the folder `path` below `base` (its key in `key`) when it is kept and
+  // watched, as of the reports read last: all it holds, known without reading it. Null when it
+  // is not kept so.
+  const NameIndex* WatchedNames(int base, std::span<const std::string> path,
+                                const std::string& key) const;
   // The kept folder `path` leads to, keeping it (and the folders on its way) from now on;
   // null when it cannot be kept.
   std::shared_ptr<KeptFolder> Keep(int base, std::span<const std::string> path,

@@ -2,35 +2,26 @@
 
 namespace drospikr {
 
-namespace {
-
-// The reports the look after a move read count as all there are for the operations that
-// follow it in a batch, some microseconds later: the next file's probe and its destination's.
-// A wait for the user lets go of everything, so it never falls in between.
-constexpr uint64_t kOperationsAnsweredByTheLook = 2;
-
-}  // namespace
-
 MoveCheck::MoveCheck(FolderWatches& watches, FolderResolver& resolver)
     : watches_(watches), resolver_(resolver) {}
 
 bool MoveCheck::HeldInAnotherSpelling(FolderRef& folder, std::string_view name, int& code) {
   code = 0;
-  listed_.operation = 0;
-  folder.dir_.reset();  // opened before the move: the look after it goes by the path
-  if (!folder.folder_) return false;
-  std::shared_ptr<KeptFolder> f = folder.folder_;
+  listed_.Forget();
+  folder.CloseOpened();  // opened before the move: the look after it goes by the path
+  if (!folder.folder()) return false;
+  std::shared_ptr<KeptFolder> f = folder.folder();
   // Where the file system matches the case itself, it refused any other spelling already; a
   // watched folder still takes in its reports, among them the move's own (see FileMovedIn).
   if (!HasLetters(name) || resolver_.MatchesCaseItself(folder)) {
     if (f->kept && f->wd >= 0) watches_.Refresh();
     return false;
   }
-  int arrivals = folder.base_ >= 0 ? ++arrivals_[folder.key_] : 1;
+  int arrivals = folder.base() >= 0 ? ++arrivals_[folder.key()] : 1;
   if (f->kept && f->wd >= 0) {
     bool conflict = watches_.Refresh(f->wd, name);
     if (f->kept && f->names) {
-      readAt_ = resolver_.operation();
+      reports_.Keep("", resolver_.operation(), true);
       return conflict;
     }
     // The reports were lost, or did not cover the folder: look at it afresh.
@@ -47,7 +38,7 @@ bool MoveCheck::HeldInAnotherSpelling(FolderRef& folder, std::string_view name, 
   }
   // The first few arrivals in a folder are checked by a fresh listing; a folder used more, or
   // big, is kept from here on and listed once, after its watch is in place.
-  bool keep = folder.base_ >= 0 && arrivals > kAsksBeforeKeeping;
+  bool keep = folder.base() >= 0 && arrivals > kAsksBeforeKeeping;
   std::optional<NameIndex> names;
   if (!keep) {
     names = resolver_.Scan(folder, watches_.mayWatch(), code, name);
@@ -56,8 +47,8 @@ bool MoveCheck::HeldInAnotherSpelling(FolderRef& folder, std::string_view name, 
   }
   if (keep) {
     if (std::shared_ptr<KeptFolder> kept =
-            watches_.Keep(folder.base_, folder.parts_, folder.prefix_)) {
-      folder.folder_ = kept;
+            watches_.Keep(folder.base(), folder.parts(), folder.prefix())) {
+      folder.Know(kept);
       kept->names = resolver_.Scan(folder, false, code);
       if (code || !kept->names) return false;
       return kept->names->HasOtherSpelling(name);
@@ -67,59 +58,49 @@ bool MoveCheck::HeldInAnotherSpelling(FolderRef& folder, std::string_view name, 
   }
   bool conflict = names->HasOtherSpelling(name);
   // A listing that lacks the file just moved in is none (the folder may not be read).
-  if (!keep && folder.base_ >= 0 && names->Contains(name)) {
-    listed_ = {folder.key_, std::move(names), resolver_.operation()};
+  if (!keep && folder.base() >= 0 && names->Contains(name)) {
+    listed_.Keep(folder.key(), resolver_.operation(), std::move(*names));
   }
   return conflict;
 }
 
 bool MoveCheck::KnownMissing(int base, std::span<const std::string> path, std::string_view name) {
-  // Only the probe that follows a move, as the next file of a batch does, goes without
-  // reading: the look after that move read every report a moment ago.
-  auto recent = [this](uint64_t at) {
-    return at != 0 && resolver_.operation() - at <= kOperationsAnsweredByTheLook;
-  };
-  bool listed = recent(listed_.operation), read = recent(readAt_);
-  if (!listed && !read) return false;  // every other probe: no key formed
+  // Only the probes that follow a move, as the next file of a batch makes them, go without
+  // reading: the look after that move read the folder a moment ago.
+  uint64_t now = resolver_.operation();
+  bool listed = listed_.Within(now), reported = reports_.Within(now);
+  if (!listed && !reported) return false;  // every other probe: no key formed
   askedKey_.clear();
   AppendFolderKey(askedKey_, base, path);
-  if (listed && listed_.key == askedKey_) {
-    if (listed_.names->HasAnySpelling(name)) return false;
-    listed_.operation = 0;
+  if (const NameIndex* names = listed_.For(askedKey_, now)) {
+    if (names->HasAnySpelling(name)) return false;
+    listed_.Gave(/*once=*/true);
     return true;
   }
-  if (!read) return false;
-  const KeptFolder* folder = nullptr;
-  if (path.empty()) {
-    folder = watches_.base(base).kept.get();
-  } else if (const FolderWatches::Path* kept = watches_.Find(askedKey_)) {
-    folder = kept->folder.get();
-  }
-  if (!folder || !folder->kept || folder->wd < 0 || !folder->names ||
-      folder->names->HasAnySpelling(name)) {
-    return false;
-  }
-  readAt_ = 0;
+  if (!reported) return false;
+  const NameIndex* names = watches_.WatchedNames(base, path, askedKey_);
+  if (!names || names->HasAnySpelling(name)) return false;
+  reports_.Gave(/*once=*/true);
   return true;
 }
 
 void MoveCheck::NameAdded(FolderRef& folder, std::string_view name) {
-  if (listed_.operation != 0 && listed_.key == folder.key_) listed_.names->Add(name);
-  if (folder.folder_ && folder.folder_->kept && folder.folder_->names) {
-    folder.folder_->names->Add(name);
+  if (NameIndex* listed = listed_.Kept(folder.key())) listed->Add(name);
+  if (folder.folder() && folder.folder()->kept && folder.folder()->names) {
+    folder.folder()->names->Add(name);
   }
 }
 
 void MoveCheck::FileMovedIn(FolderRef& folder, std::string_view name) {
   // A watched folder's own report brings the name, read by HeldInAnotherSpelling right after.
-  if (folder.folder_ && folder.folder_->kept && folder.folder_->wd >= 0) return;
+  if (folder.folder() && folder.folder()->kept && folder.folder()->wd >= 0) return;
   NameAdded(folder, name);
 }
 
 void MoveCheck::NameRemoved(FolderRef& folder, std::string_view name) {
-  if (listed_.operation != 0 && listed_.key == folder.key_) listed_.names->Remove(name);
-  if (folder.folder_ && folder.folder_->kept && folder.folder_->names) {
-    folder.folder_->names->Remove(name);
+  if (NameIndex* listed = listed_.Kept(folder.key())) listed->Remove(name);
+  if (folder.folder() && folder.folder()->kept && folder.folder()->names) {
+    folder.folder()->names->Remove(name);
   }
 }
 

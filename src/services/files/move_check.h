@@ -17,6 +17,7 @@
 #include "services/files/folder_ref.h"
 #include "services/files/folder_resolver.h"
 #include "services/files/folder_watches.h"
+#include "services/files/recalled.h"
 
 namespace drospikr {
 
@@ -46,22 +47,25 @@ class MoveCheck {
 
   // Forgets the reports and the listing read: for the end of the run or a wait for the user.
   void LetGo() {
-    readAt_ = 0;
-    listed_ = {};
+    reports_.Forget();
+    listed_.Forget();
   }
+  // KnownMissing's answers so far: by the reports, and by a listing.
+  int givenByReports() const { return reports_.given(); }
+  int givenByListings() const { return listed_.given(); }
 
  private:
   FolderWatches& watches_;
   FolderResolver& resolver_;
   std::unordered_map<std::string, int> arrivals_;  // HeldInAnotherSpelling's, by path
-  uint64_t readAt_ = 0;   // the operation whose look after a move took every report; 0: none
+  // What the look after the last move read, for the two operations after it (in a batch: the
+  // next file's probe, then its destination's), some microseconds later; one answer each. A
+  // wait for the user lets go of everything, so it never falls in between.
+  // The reports of every watched folder, all taken in by that look (its key: "").
+  Recalled<bool> reports_{2};
+  // The listing of a folder that is not kept.
+  Recalled<NameIndex> listed_{2};
   std::string askedKey_;  // KnownMissing's key, kept for its room
-  // The listing the look after the last move read of a folder that is not kept, and when.
-  struct Listed {
-    std::string key;
-    std::optional<NameIndex> names;
-    uint64_t operation = 0;
-  } listed_;
 };
 
 }  // namespace drospikr
