@@ -1,8 +1,8 @@
-// Going back: `drospikr --undo` moves the screenshots of the last run that moved any (and was
-// not undone yet) back into the game folder under the names they had, and removes the
-// sub-folders that run made when they are empty again; `drospikr --history` lists the runs of
+// Going back. `drospikr --undo` moves the screenshots of the last run that moved any (and was
+// not undone yet) back into the game folder under the names they had. It removes the
+// sub-folders that run made when they are empty again. `drospikr --history` lists the runs of
 // the record (run_record.h). The undo goes through the same files service as every run: it
-// never replaces, matches names without regard to case, and is itself recorded, so that an
+// never replaces and matches names without regard to case. It is itself recorded, so that an
 // undo cut short is finished by the next one and a second undo undoes the run before.
 #ifndef DROSPIKR_UNDO_H_
 #define DROSPIKR_UNDO_H_

@@ -1,5 +1,5 @@
-// Runs the program on a game folder in the pseudo-terminal, waits for an end (a prompt, or the
-// run ending by itself) and draws the screen the emulator shows then, cell by cell in its
+// Runs the program on a game folder in the pseudo-terminal and waits for an end: a prompt, or
+// the run ending by itself. Then it draws the screen the emulator shows, cell by cell in its
 // colours, as an SVG picture.
 //
 //   drospikr_screen_svg [--typed KEYS] [--then KEYS] [--status N] FOLDER OUT.svg

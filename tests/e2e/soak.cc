@@ -1,11 +1,13 @@
-// A soak of the whole program, for as long as it is given: random game folders, random keys at
-// random moments, kills on batches slowed by strace and injected system call faults, each run
-// followed by an undisturbed one, and at times another program writing files under the names
-// screenshots are moved to. After every pair it checks invariants, not a model of what the
-// program should have done: every screenshot's contents (and the other program's) are in
-// exactly one place, nothing but the screenshots and pics changed, no empty file and nothing
-// of the program's own is left after the second run, the terminal was given back after every
-// end that was no kill, and every exit status is one the program documents.
+// A soak of the whole program, for as long as it is given. It makes random game folders, types
+// random keys at random moments, kills batches slowed by strace and injects system call
+// faults. Each run is followed by an undisturbed one; at times another program writes files
+// under the names screenshots are moved to. After every pair it checks invariants, not a model of
+// what the program should have done:
+// - every screenshot's contents (and the other program's) are in exactly one place;
+// - nothing but the screenshots and pics changed;
+// - no empty file and nothing of the program's own is left after the second run;
+// - the terminal was given back after every end that was no kill;
+// - every exit status is one the program documents.
 //
 //   drospikr_soak SECONDS BINARY...   pairs until the time is up, the binaries in turn
 //   drospikr_soak --seed N BINARY     the one pair of that seed again, telling what it does

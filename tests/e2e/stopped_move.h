@@ -40,8 +40,8 @@ inline const StoppedMove kStoppedMoves[] = {
 };
 
 // In a fresh game folder of three screenshots (in the temporary folder of the moment), a run
-// stopped as `move` says, then one undisturbed: that run undoes the stopped move and goes on
-// as ever (a batch stopped at its first screenshot is filed whole and counted), files nothing
+// stopped as `move` says, then one undisturbed. That run undoes the stopped move and goes on as
+// ever: a batch stopped at its first screenshot is filed whole and counted. It files nothing
 // twice and leaves no empty file. `where` names the file system in failures.
 void ExpectAStoppedMoveFinishedByTheNextRun(const StoppedMove& move, const std::string& where);
 

@@ -72,9 +72,9 @@ TEST(TwoRuns, ARunKilledHoldsTheFolderNoLonger) {
 }
 
 // Where names can only be reserved (a share with no rename that refuses a target and no hard
-// links, whose lock does not reach other mounts), one run at a time reserves them: a run that
-// finds another's hold ends on "Permission denied" before it reserves anything; a hold left by a
-// run that ended is taken over.
+// links, whose lock does not reach other mounts), one run at a time reserves them. A run that
+// finds another's hold ends on "Permission denied" before it reserves anything. A hold left by
+// a run that ended is taken over.
 TEST(TwoRuns, ReservationsAreHeldByOneRunAtATime) {
   SKIP_WITHOUT_STRACE();
   pid_t alive = fork();

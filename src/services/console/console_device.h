@@ -48,11 +48,10 @@ class ConsoleDevice {
 
   // False: the screen lives in the model alone.
   virtual bool hasScreen() const = 0;
-  // Brings the display up to date with `screen`: first `plain`, text for where the display's
-  // own cursor stands (before the program's first clear); then, at `takeOver` (that first
-  // clear), what the display showed goes above and the whole screen is drawn; otherwise the
-  // changes, once the screen is the program's. False when the display could not be written;
-  // GoneReason then says why.
+  // Brings the display up to date with `screen`. Before the program's first clear it writes
+  // `plain`, text for where the display's own cursor stands. At `takeOver` (that first clear),
+  // what the display showed goes above and the whole screen is drawn. After that, the changes.
+  // False when the display could not be written; GoneReason then says why.
   virtual bool Draw(const Screen& screen, std::string_view plain, bool takeOver) = 0;
   // Takes the display's size now and, when the program has taken the display over, draws the
   // whole screen again there (after a resize or a stop). False as for Draw.

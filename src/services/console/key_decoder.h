@@ -6,10 +6,10 @@
 // cursor position query is due, the first ESC [ row ; column R is that reply and no key. A lone
 // ESC is only known to be the Escape key once no further byte follows in time: the reader then
 // calls Timeout(). Unknown sequences, and any sequence longer than a real key's, are dropped
-// whole: CSI and SS3 sequences, 8-bit CSI (0x9B), X10 mouse reports (ESC [ M and three bytes of
-// any value), and the strings OSC, DCS, APC, PM and SOS up to their ST (ESC \), BEL or a
-// cancelling byte (CAN, SUB), or until no byte comes in time, bounded in length. The work is
-// in proportion to the bytes fed, however they come.
+// whole. So are CSI and SS3 sequences, 8-bit CSI (0x9B) and X10 mouse reports (ESC [ M and
+// three bytes of any value). The strings OSC, DCS, APC, PM and SOS are dropped up to their ST
+// (ESC \), BEL or a cancelling byte (CAN, SUB), or until no byte comes in time, bounded in
+// length. The work is in proportion to the bytes fed, however they come.
 #ifndef DROSPIKR_SERVICES_CONSOLE_KEY_DECODER_H_
 #define DROSPIKR_SERVICES_CONSOLE_KEY_DECODER_H_
 

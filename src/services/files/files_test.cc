@@ -522,10 +522,10 @@ TEST(Files, AWayThatAFileSystemRefusedIsNotTriedAgain) {
 }
 
 // Every state a stop at any call of a move leaves, with its record, and what the next run
-// makes of it before anything else: the move undone where the screenshot is still in the game
-// folder (the run then makes it again and counts it), nothing filed twice, no empty file left,
-// a player's file never taken for the program's own, and two files that differ both kept,
-// with a note that names them.
+// makes of it before anything else. The move is undone where the screenshot is still in the
+// game folder (the run then makes it again and counts it). Nothing is filed twice and no empty
+// file is left. A player's file is never taken for the program's own, and two files that
+// differ are both kept, with a note that names them.
 TEST(Files, EveryStateAStoppedMoveLeavesIsSettledByTheNextRun) {
   using Way = MoveIntent::Way;
   enum Record { kWhole, kCut, kDone };

@@ -63,9 +63,9 @@ class FolderResolver {
   // without asking the file system.
   bool KnownTaken(const FolderRef& folder, std::string_view name) const;
   // True when the folder lies where names are matched without regard to case already (FAT, a
-  // folder with the casefold attribute): found out, without writing, by looking up the deepest
-  // component of its way that has a letter with that letter's case changed, once for each
-  // such component (pics, for every pics/NNN). There no scan is needed.
+  // folder with the casefold attribute). There no scan is needed. It is found out without
+  // writing: the deepest component of its way that has a letter is looked up with that
+  // letter's case changed, once for each such component (pics, for every pics/NNN).
   bool MatchesCaseItself(const FolderRef& folder);
 
   // The names in `folder`; with `stopWhenBig`, nothing once it turns out to be big. Nothing,

@@ -48,11 +48,11 @@ void FormKey(char prefix, std::string_view path, std::string& key);
 // outputs left undefined: that name takes FormFullName's way.
 bool SplitPlainName(std::string_view name, char keyPrefix, std::vector<std::string>& parts,
                     std::string& path, std::string& key, bool& wildcard);
-// The split of `before` (by SplitPlainName into `parts`, `path` and `key`) turned into that of
-// `name` at once: true when the two differ in at most 16 characters, each one that
-// SplitPlainName takes as it is and none a drive's colon, and `before` lost no separator to the
-// split, so that the split of `name` is that one with those characters changed. False, with
-// nothing changed, otherwise.
+// Turns the split of `before` (SplitPlainName's `parts`, `path` and `key`) into that of `name`
+// at once, by changing the characters in which they differ. It may when they differ in at most
+// 16 characters, each one that SplitPlainName takes as it is and none a drive's colon, and
+// `before` lost no separator to the split. True when it did; false, with nothing changed,
+// otherwise.
 bool RespellPlainName(std::string_view before, std::string_view name,
                       std::vector<std::string>& parts, std::string& path, std::string& key);
 

@@ -2,11 +2,11 @@
 //
 // One table, of operation by kind of failure, gives every code (CodeFor); each host only
 // says which kind its own error numbers are: errno on Unix (host_errors_unix.cc), GetLastError
-// on Windows (host_errors_windows.cc). Each operation has its own row for "any other reason";
-// everything else is common: a missing name is 53 when its folder exists and 76 when a folder
-// on the way does not (the folder resolution, kFolder, sees the second case), a refusal for
-// lack of permission is 75, an existing target of a rename 58, too many open files 67 and no
-// memory 7 (never "not found": a call that could not look has found nothing free). Pure.
+// on Windows (host_errors_windows.cc). Each operation has its own row for "any other reason".
+// Everything else is common. A missing name is 53 when its folder exists, and 76 when a folder
+// on the way does not (the folder resolution, kFolder, sees that case). A refusal for lack of
+// permission is 75, an existing target of a rename 58. Too many open files is 67 and no memory
+// 7: never "not found", since a call that could not look has found nothing free. Pure.
 #ifndef DROSPIKR_SERVICES_FILES_HOST_ERRORS_H_
 #define DROSPIKR_SERVICES_FILES_HOST_ERRORS_H_
 

@@ -28,12 +28,12 @@ class MoveCheck {
   // After `name` was renamed or made in `folder` by this program: true when another spelling
   // of it is there beside it, so that the folder held the name first.
   bool HeldInAnotherSpelling(FolderRef& folder, std::string_view name, int& code);
-  // True when the look after the last move, at most two operations ago (in a batch: the next
-  // file's probe, then its destination's), read the folder `path` below `base` (the kernel's
-  // reports of it kept and watched, or its whole listing), no such answer was given since,
-  // and its names hold no spelling of `name`: missing, as known without asking the file system
-  // or resolving anything. A rename onto the name still refuses one made since, and the look
-  // after it sees any other spelling.
+  // True when `name` is known missing from the folder `path` below `base`, without asking the
+  // file system or resolving anything. That is so when the look after the last move read that
+  // folder (the kernel's reports of it, or its whole listing) at most two operations ago, and
+  // found no spelling of `name`. In a batch those are the next file's probe, then its
+  // destination's. One answer at most. A rename onto the name still refuses one made since,
+  // and the look after it sees any other spelling.
   bool KnownMissing(int base, std::span<const std::string> path, std::string_view name);
 
   // The program's own changes, which kept names follow.

@@ -12,8 +12,11 @@ TEST(Recalled, AnswersItsOwnFolderWithinItsReachAndNothingElse) {
     const char* key;
     uint64_t now;
     bool answers;
-  } cases[] = {{"0/pics/001", 5, true},  {"0/pics/001", 7, true}, {"0/pics/001", 8, false},
-               {"0/pics/002", 6, false}, {"1/pics/001", 6, false}};
+  } cases[] = {{"0/pics/001", 5, true},
+               {"0/pics/001", 7, true},
+               {"0/pics/001", 8, false},
+               {"0/pics/002", 6, false},
+               {"1/pics/001", 6, false}};
   for (const auto& c : cases) {
     Recalled<std::string> listing(/*reach=*/2);
     listing.Keep("0/pics/001", 5, "names");
