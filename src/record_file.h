@@ -20,14 +20,20 @@ std::string ReadStart(const std::string& path, size_t bytes);
 // Writes `text` to `fresh` and puts it in the place of `path`. False when it could not.
 bool Replace(const std::string& path, const std::string& text);
 
-// A file open for appending lines, each written whole in one call.
+// A file open for appending lines, each whole once Append returns, so that a run killed at any
+// moment leaves every line it appended. On Unix an appender that holds the file alone (a lock
+// on it) writes its lines into room made at the file's end and mapped, which costs no call a
+// line; the room is blank lines, so the file stays plain text even when a kill leaves it, and
+// the next appender that holds the file alone takes what is left of it away. Else, and on
+// Windows, each line is one write at the file's end.
 class Appender {
  public:
   Appender() = default;
   Appender(const Appender&) = delete;
   Appender& operator=(const Appender&) = delete;
   ~Appender();
-  // Opens (making it when missing) `path`, and tells its size then. Empty, or why not.
+  // Opens (making it when missing) `path`, and tells its size then, without the room an
+  // earlier appender left. Empty, or why not.
   std::string Open(const std::string& path, uint64_t& size);
   bool open() const { return handle_ != -1; }
   void Close();
@@ -35,7 +41,19 @@ class Appender {
   std::string Append(const std::string& line);
 
  private:
+  // Makes room for at least `bytes` more at the end and maps it; false when it cannot (a full
+  // disk, a file system that maps nothing), and then the file is as it was.
+  bool MakeRoom(size_t bytes);
+  void Unmap();
+
   intptr_t handle_ = -1;
+  bool held_ = false;     // the lock on the file is this appender's
+  bool alone_ = false;    // held, and lines may go into mapped room
+  char* room_ = nullptr;  // the mapping, from the file offset `roomAt_`
+  size_t roomBytes_ = 0;
+  uint64_t roomAt_ = 0;
+  uint64_t end_ = 0;      // where the next line goes
+  uint64_t fileEnd_ = 0;  // the file's size as this appender left it: end_, or its room's end
 };
 
 }  // namespace drospikr::record_file
