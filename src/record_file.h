@@ -22,10 +22,10 @@ bool Replace(const std::string& path, const std::string& text);
 
 // A file open for appending lines, each whole once Append returns, so that a run killed at any
 // moment leaves every line it appended. On Unix an appender that holds the file alone (a lock
-// on it) writes its lines into room made at the file's end and mapped, which costs no call a
-// line; the room is blank lines, so the file stays plain text even when a kill leaves it, and
-// the next appender that holds the file alone takes what is left of it away. Else, and on
-// Windows, each line is one write at the file's end.
+// on it) writes its lines, past the first few, into room made at the file's end and mapped,
+// which costs no call a line. The room is blank lines, so the file stays plain text even when
+// a kill leaves it, and the next appender that holds the file alone takes what is left of it
+// away. Else, and on Windows, each line is one write at the file's end.
 class Appender {
  public:
   Appender() = default;
@@ -54,6 +54,7 @@ class Appender {
   uint64_t roomAt_ = 0;
   uint64_t end_ = 0;      // where the next line goes
   uint64_t fileEnd_ = 0;  // the file's size as this appender left it: end_, or its room's end
+  int lines_ = 0;         // appended so far
 };
 
 }  // namespace drospikr::record_file

@@ -62,12 +62,14 @@ TEST(RecordFile, AKillLeavesPlainTextWithEveryLineAndTheNextAppenderTakesTheRoom
     Appender out;
     uint64_t size = 0;
     if (!out.Open(t / "record", size).empty()) _exit(1);
-    for (int i = 0; i < 3; ++i) out.Append(Line("move", i));
+    for (int i = 0; i < 100; ++i) out.Append(Line("move", i));  // past the first few, into room
     kill(getpid(), SIGKILL);
   });
   ASSERT_TRUE(WIFSIGNALED(status));
   std::string left = t.Read("record");
-  std::string lines = Line("move", 0) + "\n" + Line("move", 1) + "\n" + Line("move", 2) + "\n";
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += Line("move", i) + "\n";
+  ASSERT_GT(left.size(), lines.size());
   ASSERT_EQ(left.substr(0, lines.size()), lines);
   EXPECT_EQ(left.find_first_not_of('\n', lines.size()), std::string::npos) << "blank lines only";
   Appender next;

@@ -84,8 +84,10 @@ bool Replace(const std::string& path, const std::string& text) {
 
 namespace {
 
-// Room made at a time: some 900 lines of a batch.
-constexpr size_t kRoomBytes = 64 * 1024;
+// A run's first lines are written one call each: for the few lines of most runs, making room
+// costs more than it saves. Then room is made, a little first, then some 900 lines at a time.
+constexpr int kWrittenFirst = 16;
+constexpr size_t kFirstRoomBytes = 16 * 1024, kRoomBytes = 64 * 1024;
 
 size_t PageBytes() {
   static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -136,7 +138,6 @@ Appender::~Appender() { Close(); }
 void Appender::Unmap() {
   if (room_) munmap(room_, roomBytes_);
   room_ = nullptr;
-  roomBytes_ = 0;
 }
 
 void Appender::Close() {
@@ -150,6 +151,8 @@ void Appender::Close() {
   close(fd);
   handle_ = -1;
   held_ = alone_ = false;
+  roomBytes_ = 0;
+  lines_ = 0;
 }
 
 std::string Appender::Open(const std::string& path, uint64_t& size) {
@@ -189,7 +192,7 @@ bool Appender::MakeRoom(size_t bytes) {
   }
   size_t page = PageBytes();
   uint64_t at = end_ - end_ % page;
-  uint64_t wanted = end_ + std::max(bytes, kRoomBytes);
+  uint64_t wanted = end_ + std::max(bytes, roomBytes_ == 0 ? kFirstRoomBytes : kRoomBytes);
   uint64_t roomEnd = (wanted + page - 1) / page * page;
   // Written as blank lines first: the disk's blocks are taken now (a full disk says so here,
   // not as a fault in the middle of a line), and what a kill leaves is plain text.
@@ -216,7 +219,8 @@ bool Appender::MakeRoom(size_t bytes) {
 
 std::string Appender::Append(const std::string& line) {
   size_t n = line.size() + 1;
-  if (alone_ && ((room_ && end_ + n <= roomAt_ + roomBytes_) || MakeRoom(n))) {
+  if (alone_ && ++lines_ > kWrittenFirst &&
+      ((room_ && end_ + n <= roomAt_ + roomBytes_) || MakeRoom(n))) {
     // The room is blank lines: the line's end is there already. All but its first byte go in
     // first, then that byte: a kill in between leaves a fragment that names no step (its
     // first letter missing), never a step cut short.
@@ -231,20 +235,22 @@ std::string Appender::Append(const std::string& line) {
   }
   // The line and its end in one call, with no copy made to join them.
   int fd = static_cast<int>(handle_);
-  // Held alone, the file's end is this appender's: a line cut short by a full disk goes again.
-  int64_t start = held_ ? SizeOf(fd) : -1;
   static const char kEnd = '\n';
   iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {const_cast<char*>(&kEnd), 1}};
+  size_t written = 0;
   for (int first = 0; first < 2;) {
     ssize_t n = writev(fd, parts + first, 2 - first);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       std::string why = n == 0 ? "it took nothing" : std::strerror(errno);
-      if (start >= 0 && (first > 0 || parts[0].iov_len < line.size())) {
-        Retrying([&] { return ftruncate(fd, static_cast<off_t>(start)); });
+      // Held alone, the file's end is this appender's: a line that a full disk cut short is
+      // taken back, unless another appender's came after it.
+      if (held_ && written > 0 && SizeOf(fd) == static_cast<int64_t>(end_ + written)) {
+        Retrying([&] { return ftruncate(fd, static_cast<off_t>(end_)); });
       }
       return why;
     }
+    written += static_cast<size_t>(n);
     for (size_t done = static_cast<size_t>(n); first < 2 && done > 0;) {
       size_t taken = std::min(done, parts[first].iov_len);
       parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + taken;
@@ -254,6 +260,7 @@ std::string Appender::Append(const std::string& line) {
     }
     while (first < 2 && parts[first].iov_len == 0) ++first;
   }
+  if (end_ == fileEnd_) end_ = fileEnd_ = end_ + n;  // no room of its own left behind
   return "";
 }
 
