@@ -375,11 +375,23 @@ TEST(FolderOperand, AFolderOfAnyNameIsFiledGivenOrAsTheCurrentOneAndNamedAsItIs)
       options = OptionsFor(t.path());
       options.arguments = {c.operand};
     }
+    {
+      EmulatedTerminal s(options);
+      EXPECT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kSummaryPrompt); }, 30000)) << c.what;
+      s.Send("x");
+      EXPECT_EQ(s.WaitForExit(), 0) << c.what;
+      EXPECT_TRUE(t.Exists(c.folder + "/pics/002/shot001.bmp")) << c.what;
+    }
+    if (!TestingWindowsProgram()) continue;
+    // And the screen run given the extended-length form.
+    t.File(c.folder + "/shot001.bmp");
+    options = OptionsFor(t.path());
+    options.arguments = {operands.back()};
     EmulatedTerminal s(options);
     EXPECT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kSummaryPrompt); }, 30000)) << c.what;
     s.Send("x");
     EXPECT_EQ(s.WaitForExit(), 0) << c.what;
-    EXPECT_TRUE(t.Exists(c.folder + "/pics/002/shot001.bmp")) << c.what;
+    EXPECT_TRUE(t.Exists(c.folder + "/pics/003/shot001.bmp")) << c.what;
   }
 }
 
