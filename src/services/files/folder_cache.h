@@ -8,8 +8,9 @@
 //   for a case variant that another program added meanwhile, and lets the next file's probes
 //   go by the names it read.
 //
-// Nothing here rests on a clock: every answer from memory is bounded by operations, which the
-// files service numbers, and a wait for the user lets go of all of it.
+// Nothing here rests on a clock. Every answer from memory of an earlier operation has one home,
+// a Recalled (recalled.h) bounded by operations, which the files service numbers; a wait for
+// the user lets go of all of it.
 #ifndef DROSPIKR_SERVICES_FILES_FOLDER_CACHE_H_
 #define DROSPIKR_SERVICES_FILES_FOLDER_CACHE_H_
 
