@@ -313,24 +313,35 @@ TEST(Undo, AnUndoCutShortIsFinishedByTheNextOne) {
 }
 
 TEST(Undo, AfterARunKilledHalfWayPutsBackWhatItMoved) {
-  TempFolder t;
-  Shots(t, 1, 999);
-  t.Folder("pics/001");
-  Detached d(t.path(), {"-b"});
-  ASSERT_TRUE(d.ReadUntil("shot010.bmp -> pics/001/shot010.bmp\n", 30000));
-  kill(d.pid(), SIGKILL);
-  d.Finish();
-  ShellRun undo = RunShell(t.path(), "\"$DROSPIKR\" --undo");
-  EXPECT_EQ(undo.status, 0) << undo.out;
-  // Back, all but at most the move the kill fell in, made and not yet written down.
-  std::vector<int> inPics;
-  for (int i = 1; i <= 999; ++i) {
-    if (!t.Exists(ShotName(i))) inPics.push_back(i);
-  }
-  ASSERT_LE(inPics.size(), 1u);
-  if (!inPics.empty()) {
-    EXPECT_TRUE(t.Exists("pics/001/" + ShotName(inPics[0])));
-    EXPECT_FALSE(t.Exists(ShotName(inPics[0] + 1)) && !t.Exists(ShotName(inPics[0] - 1)));
+  // Killed early, and once its record's lines go into room made ahead for them.
+  for (const char* after : {"shot010.bmp", "shot300.bmp"}) {
+    TempFolder t;
+    Shots(t, 1, 999);
+    t.Folder("pics/001");
+    Detached d(t.path(), {"-b"});
+    ASSERT_TRUE(d.ReadUntil(std::string(after) + " -> pics/001/" + after + "\n", 30000));
+    kill(d.pid(), SIGKILL);
+    d.Finish();
+    // Plain text, every step in it whole: at most blank lines after the last.
+    std::string left = RecordOf(t);
+    EXPECT_EQ(left.find('\0'), std::string::npos) << after;
+    EXPECT_GE(Steps(left).size(), static_cast<size_t>(std::atoi(after + 4))) << after;
+    ShellRun undo = RunShell(t.path(), "\"$DROSPIKR\" --undo");
+    EXPECT_EQ(undo.status, 0) << undo.out;
+    // Back, all but at most the move the kill fell in, made and not yet written down.
+    std::vector<int> inPics;
+    for (int i = 1; i <= 999; ++i) {
+      if (!t.Exists(ShotName(i))) inPics.push_back(i);
+    }
+    ASSERT_LE(inPics.size(), 1u) << after;
+    if (!inPics.empty()) {
+      EXPECT_TRUE(t.Exists("pics/001/" + ShotName(inPics[0])));
+      EXPECT_FALSE(t.Exists(ShotName(inPics[0] + 1)) && !t.Exists(ShotName(inPics[0] - 1)));
+    }
+    // The undo took the blank lines away: the record ends with its own end line.
+    std::string record = RecordOf(t);
+    EXPECT_EQ(record.find("\n\n"), std::string::npos) << after;
+    EXPECT_EQ(record.rfind("\nend\t"), record.rfind("\n", record.size() - 2)) << after;
   }
 }
 
