@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/detached.h"
 #include "e2e/emulated_terminal.h"
 #include "e2e/stopped_move.h"
 #include "e2e/texts.h"
@@ -361,29 +362,6 @@ void ExpectEachScreenshotOnce(const std::string& root, int shots, const std::str
   }
 }
 
-// Starts the program with `arguments` in `folder`, with no terminal; its output in `out`.
-pid_t StartBatch(const std::string& folder, const std::string& out) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int null = open("/dev/null", O_RDWR);
-    int log = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(null, 0);
-    dup2(log, 1);
-    dup2(log, 2);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    execl(ProgramPath(), "drospikr", "-b", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-int ExitOf(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 class Shares : public ::testing::TestWithParam<FileSystem> {};
 
 // The server stopped in the middle of a batch: the run ends with a code that says the device
@@ -394,33 +372,28 @@ TEST_P(Shares, AShareLostMidRunLosesNothingAndTheRunAfterItSettlesTheMove) {
   if (geteuid() != 0) GTEST_SKIP() << "skipped: " << f.name << ": mounting needs root";
   Mounted m(f);
   if (!m.mounted()) GTEST_SKIP() << "skipped: " << f.name << ": cannot be served and mounted here";
-  TempFolder logs;  // off the share, which goes away
   TemporaryFoldersIn inside(m.dir());
   TempFolder t;
   const int kShots = 300;
   for (int i = 1; i <= kShots; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
   t.Folder("pics/001");
-  pid_t run = StartBatch(t.path(), logs / "first");
-  std::string mark = t / "pics/001/shot030.bmp";
-  for (int waited = 0; access(mark.c_str(), F_OK) != 0 && waited < 40000; ++waited) usleep(500);
+  Detached run(t.path(), {"-b"});
+  ASSERT_TRUE(run.ReadUntil("shot030.bmp -> pics/001/shot030.bmp\n", 60000)) << f.name;
   // Held still while the server goes, so that the batch cannot end first on a loaded machine.
-  kill(run, SIGSTOP);
+  kill(run.pid(), SIGSTOP);
   bool halted = m.Do(SHARE_SERVER " halt TOP");
-  kill(run, SIGCONT);
+  kill(run.pid(), SIGCONT);
   ASSERT_TRUE(halted) << f.name;
-  EXPECT_EQ(ExitOf(run), 1) << f.name;
-  std::string said;
-  {
-    std::ifstream in(logs / "first");
-    said.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  DetachedRun first = run.Finish();
+  EXPECT_EQ(first.status, 1) << f.name;
+  std::string said = first.out + first.err;
   // SFTP's mount ends with its connection (68 "Device unavailable"); smbnetfs answers every
   // call with EIO (57 "Device I/O error").
   EXPECT_TRUE(said.find("the run ended on error 68 (Device unavailable)") != std::string::npos ||
               said.find("the run ended on error 57 (Device I/O error)") != std::string::npos)
       << f.name << ": " << said;
   ASSERT_TRUE(m.Do(SHARE_SERVER " resume TOP DIR")) << f.name;
-  EXPECT_EQ(ExitOf(StartBatch(t.path(), logs / "second")), 0) << f.name;
+  EXPECT_EQ(RunDetached(t.path(), {"-b"}).status, 0) << f.name;
   ExpectEachScreenshotOnce(m.Served(t.path()), kShots,
                            f.name + std::string(": after the server came back"));
 }
@@ -434,7 +407,6 @@ TEST_P(Shares, TwoRunsFromTwoMountsAtOnceLoseNothing) {
   if (!m.mounted()) GTEST_SKIP() << "skipped: " << f.name << ": cannot be served and mounted here";
   fs::create_directories(m.dir() + "2");
   ASSERT_TRUE(m.Do(SHARE_SERVER " again TOP DIR2")) << f.name;
-  TempFolder logs;
   TemporaryFoldersIn inside(m.dir());
   for (int round = 1; round <= 3; ++round) {
     TempFolder t;
@@ -442,20 +414,17 @@ TEST_P(Shares, TwoRunsFromTwoMountsAtOnceLoseNothing) {
     for (int i = 1; i <= kShots; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
     t.Folder("pics/001");
     std::string other = m.dir() + "2" + t.path().substr(m.dir().size());
-    pid_t one = StartBatch(t.path(), logs / "one");
-    pid_t two = StartBatch(other, logs / "two");
-    int first = ExitOf(one), second = ExitOf(two);
-    EXPECT_TRUE(first == 0 || first == 1) << f.name << ": " << first;
-    EXPECT_TRUE(second == 0 || second == 1) << f.name << ": " << second;
+    Detached one(t.path(), {"-b"}), two(other, {"-b"});
+    DetachedRun runs[3] = {one.Finish(), two.Finish()};
+    EXPECT_TRUE(runs[0].status == 0 || runs[0].status == 1) << f.name << ": " << runs[0].status;
+    EXPECT_TRUE(runs[1].status == 0 || runs[1].status == 1) << f.name << ": " << runs[1].status;
     // A run after both settles whatever one of them left half way.
-    ExitOf(StartBatch(t.path(), logs / "three"));
+    runs[2] = RunDetached(t.path(), {"-b"});
     std::string when = f.name + std::string(": round ") + std::to_string(round);
     ExpectEachScreenshotOnce(m.Served(t.path()), kShots, when);
     if (HasFailure()) {
-      for (const char* log : {"one", "two", "three"}) {
-        std::ifstream in(logs / log);
-        std::printf("%s: run %s said:\n%s\n", when.c_str(), log,
-                    std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+      for (const DetachedRun& r : runs) {
+        std::printf("%s: a run said:\n%s%s\n", when.c_str(), r.out.c_str(), r.err.c_str());
       }
       break;
     }
