@@ -295,16 +295,15 @@ void UnixFiles::TellMove(int fromBase, FolderRef& from, const std::string& sourc
                          FolderRef& to, const std::string& target,
                          const std::optional<FileFacts>& facts) {
   FileAction action{FileAction::kMove, OnDisk(fromBase, from, source), OnDisk(toBase, to, target)};
+  std::optional<FileFacts> known = facts;
   struct stat st;
-  if (facts) {
+  if (!known && fstatat(to.baseFd(), to.PathOf(target), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    known = FactsOf(st);
+  }
+  if (known) {
     action.known = true;
-    action.size = facts->size;
-    action.mtimeNs = facts->mtimeNs;
-  } else if (fstatat(to.baseFd(), to.PathOf(target), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    FileFacts f = FactsOf(st);
-    action.known = true;
-    action.size = f.size;
-    action.mtimeNs = f.mtimeNs;
+    action.size = known->size;
+    action.mtimeNs = known->mtimeNs;
   }
   Tell(action);
 }

@@ -468,20 +468,16 @@ bool UnixFiles::SettleAside(int folderFd, const std::string& aside, int fromFd,
     AfterItsClose([&] { return unlinkat(folderFd, aside.c_str(), 0); });
     return false;
   }
-  std::string shownFrom = (fromFd == start_.get() ? "" : "/") + from;
-  std::string shownTo = (folderFd == start_.get() ? "" : "/") + to;
-  if (RenameNoReplace(folderFd, aside.c_str(), folderFd, to.c_str()) == 0) {
-    // Put back, unless the screenshot has gone from the game folder since: nothing to compare.
-    struct stat st;
-    if (fstatat(fromFd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    notes_.push_back("drospikr: a move that was stopped half way left two different files, " +
-                     ShownName(shownFrom) + " and " + ShownName(shownTo) +
-                     "; both are kept: look at them");
-    return true;
-  }
-  std::string shownAside = (folderFd == start_.get() ? "" : "/") + aside;
+  // Put back under the new name; where that is taken again, it stays aside.
+  bool back = RenameNoReplace(folderFd, aside.c_str(), folderFd, to.c_str()) == 0;
+  struct stat st;
+  // Back, and the screenshot gone from the game folder since: nothing to compare.
+  if (back && fstatat(fromFd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  auto shown = [&](int fd, const std::string& name) {
+    return ShownName((fd == start_.get() ? "" : "/") + name);
+  };
   notes_.push_back("drospikr: a move that was stopped half way left two different files, " +
-                   ShownName(shownFrom) + " and " + ShownName(shownAside) +
+                   shown(fromFd, from) + " and " + shown(folderFd, back ? to : aside) +
                    "; both are kept: look at them");
   return true;
 }
