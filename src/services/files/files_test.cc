@@ -578,6 +578,11 @@ TEST(Files, EveryStateAStoppedMoveLeavesIsSettledByTheNextRun) {
        {"shot001.bmp=picture", "pics/001/shot001.bmp=another"},
        {"pics/001/shot001.bmp=another", "shot001.bmp=picture"},
        1},
+      {"link: another program's file put aside, its name taken again since",
+       Way::kLink,
+       {"shot001.bmp=picture", "pics/001/.drospikr-undo-1=another", "pics/001/shot001.bmp=third"},
+       {"pics/001/.drospikr-undo-1=another", "pics/001/shot001.bmp=third", "shot001.bmp=picture"},
+       1},
       {"link: neither name there", Way::kLink, {"other.bmp=x"}, {"other.bmp=x"}, 0},
       {"a rename onto its own name in another spelling",
        Way::kLink,
@@ -666,8 +671,15 @@ TEST(Files, EveryStateAStoppedMoveLeavesIsSettledByTheNextRun) {
     EXPECT_EQ(left, c.tree) << c.what;
     std::vector<std::string> notes = files->TakeNotes();
     EXPECT_EQ(notes.size(), static_cast<size_t>(c.notes)) << c.what;
+    // Each note names the file in the sub-folder to look at, where it is.
     for (const std::string& note : notes) {
-      EXPECT_NE(note.find("pics/001/"), std::string::npos) << c.what << ": " << note;
+      bool named = false;
+      for (const std::string& entry : left) {
+        std::string path = entry.substr(0, entry.find('='));
+        named |=
+            path.rfind("pics/001/", 0) == 0 && note.find(" and " + path + ";") != std::string::npos;
+      }
+      EXPECT_TRUE(named) << c.what << ": " << note;
     }
   }
 }
