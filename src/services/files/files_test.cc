@@ -537,6 +537,7 @@ TEST(Files, EveryStateAStoppedMoveLeavesIsSettledByTheNextRun) {
     int notes;
     Record record = kWhole;
     std::string from = "shot001.bmp", to = "pics/001/shot001.bmp";
+    std::string named = "pics/001/shot001.bmp";  // the file in the sub-folder a note names
   } cases[] = {
       {"link: stopped before the link",
        Way::kLink,
@@ -582,7 +583,11 @@ TEST(Files, EveryStateAStoppedMoveLeavesIsSettledByTheNextRun) {
        Way::kLink,
        {"shot001.bmp=picture", "pics/001/.drospikr-undo-1=another", "pics/001/shot001.bmp=third"},
        {"pics/001/.drospikr-undo-1=another", "pics/001/shot001.bmp=third", "shot001.bmp=picture"},
-       1},
+       1,
+       kWhole,
+       "shot001.bmp",
+       "pics/001/shot001.bmp",
+       "pics/001/.drospikr-undo-1"},
       {"link: neither name there", Way::kLink, {"other.bmp=x"}, {"other.bmp=x"}, 0},
       {"a rename onto its own name in another spelling",
        Way::kLink,
@@ -671,15 +676,10 @@ TEST(Files, EveryStateAStoppedMoveLeavesIsSettledByTheNextRun) {
     EXPECT_EQ(left, c.tree) << c.what;
     std::vector<std::string> notes = files->TakeNotes();
     EXPECT_EQ(notes.size(), static_cast<size_t>(c.notes)) << c.what;
-    // Each note names the file in the sub-folder to look at, where it is.
+    // Each note names the two files to look at, where they are.
     for (const std::string& note : notes) {
-      bool named = false;
-      for (const std::string& entry : left) {
-        std::string path = entry.substr(0, entry.find('='));
-        named |=
-            path.rfind("pics/001/", 0) == 0 && note.find(" and " + path + ";") != std::string::npos;
-      }
-      EXPECT_TRUE(named) << c.what << ": " << note;
+      EXPECT_NE(note.find(" " + c.from + " and " + c.named + ";"), std::string::npos)
+          << c.what << ": " << note;
     }
   }
 }
