@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
@@ -78,11 +80,30 @@ TEST(Limits, EveryWatchIsTakenAwayBeforeTheLastKeyAndNoProcessIsStarted) {
   EXPECT_EQ(removed, added);
 }
 
+// True when the program starts at all within `kb` of address space: it answers --version.
+// Below that, the loader or the C library's own start finds no room, before the program runs.
+bool StartsWithin(long kb) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    rlimit limit{static_cast<rlim_t>(kb) * 1024, static_cast<rlim_t>(kb) * 1024};
+    int null = open("/dev/null", O_WRONLY);
+    if (setrlimit(RLIMIT_AS, &limit) != 0 || null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) {
+      _exit(126);
+    }
+    execl(ProgramPath(), "drospikr", "--version", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(Limits, AnAllocationThatFailsEndsWithOneLineAndTheTerminalGivenBack) {
   if (kSanitized) GTEST_SKIP() << "skipped: the sanitizers need more address space";
   // Somewhere between too little to start and enough to run, an allocation fails.
   int failed = 0;
-  for (long kb = 2600; kb <= 4400; kb += 100) {
+  for (long kb = 1000; kb <= 4400; kb += 100) {
+    if (!StartsWithin(kb)) continue;
     TempFolder t, logs;
     Batch(t);
     SessionOptions options = OptionsFor(t.path());
@@ -93,7 +114,6 @@ TEST(Limits, AnAllocationThatFailsEndsWithOneLineAndTheTerminalGivenBack) {
     if (!s.exited()) s.Send("x");
     int status = s.WaitForExit();
     std::string error = logs.Read("err");
-    if (status == 127) continue;  // the loader itself found no room
     EXPECT_TRUE(status == 0 || status == 1) << kb << " KB: " << status << " " << error;
     if (status == 1) {
       ++failed;
