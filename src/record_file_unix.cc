@@ -26,6 +26,9 @@ std::string CanonicalPath(const std::string& folder) {
 }
 
 std::string MakeFolders(const std::string& folder) {
+  struct stat st;
+  // Made by an earlier run, mostly: one look instead of a mkdir of each part.
+  if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "";
   for (size_t at = 1; at <= folder.size(); ++at) {
     if (at < folder.size() && folder[at] != '/') continue;
     std::string part = folder.substr(0, at);
@@ -33,7 +36,6 @@ std::string MakeFolders(const std::string& folder) {
       return part + ": " + std::strerror(errno);
     }
   }
-  struct stat st;
   if (stat(folder.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
   if (!S_ISDIR(st.st_mode)) return folder + ": " + std::strerror(ENOTDIR);
   return "";
