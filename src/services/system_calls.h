@@ -47,8 +47,10 @@ bool ProcessAlive(long pid);
 // tells; else 0.
 long FlockHolder(int fd);
 
-// True when `fd` is open on a folder; false for anything else, and when that cannot be told.
-bool IsFolder(int fd);
+// True when the file system `fd` lies on is a local disk's (or memory's), whose answer to a
+// name's status is the present one: no server's state cached for a while, as on a network
+// share. False where that cannot be told.
+bool StatusIsPresent(int fd);
 
 // Reads the folder open at `dirFd` (freshly opened, so at its start): `each(name, context)`
 // for every entry but "." and "..". With `stopAfterBytes` above 0, stops (returning 1) once the

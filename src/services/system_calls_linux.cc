@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -116,15 +117,20 @@ long FlockHolder(int fd) {
   return holder;
 }
 
-bool IsFolder(int fd) {
-  // A read of no bytes reads nothing, touches no access time, and is refused (EISDIR) for a
-  // folder alone: it tells the two apart at half the cost of fstat. Whatever else it answers
-  // (an O_PATH handle, which may not be read) is asked of fstat.
-  char none;
-  if (read(fd, &none, 0) == 0) return false;
-  if (errno == EISDIR) return true;
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+bool StatusIsPresent(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  // The file systems of local disks and of memory that players' games are installed on.
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0xF2F52010:  // F2FS
+    case 0x01021994:  // tmpfs
+      return true;
+    default:
+      return false;
+  }
 }
 
 void EachName(const char* buffer, size_t bytes, void (*each)(std::string_view name, void* context),

@@ -69,10 +69,7 @@ bool ProcessAlive(long pid) {
   return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
-bool IsFolder(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool StatusIsPresent(int) { return false; }
 
 void EachName(const char*, size_t, void (*)(std::string_view, void*), void*) {}
 

@@ -408,6 +408,71 @@ TEST(Files, EachWholeStepIsToldWithItsNamesAsSpelledOnDiskAndAFailedOneIsNot) {
   EXPECT_TRUE(t.Exists("PICS/001/shot002.bmp"));
 }
 
+// A screenshot asked for again and again (at each step of a walk) is answered as an open of
+// it would be answered now, whatever changed since it was asked before, and the report of its
+// move gives the file as it is when moved.
+TEST(Files, ANameAskedAgainIsAnsweredAsItsOpenWouldBeNowWhateverChangedSince) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempFolder&)> change;
+    int code;       // of the probe after the change
+    uint64_t size;  // of the file the move's report gives; 0: no move
+  };
+  auto path = [](const TempFolder& t) { return t / "shot001.bmp"; };
+  const std::vector<Case> cases = {
+      {"nothing", [](const TempFolder&) {}, 0, 7},
+      {"removed", [&](const TempFolder& t) { unlink(path(t).c_str()); }, kFileNotFound, 0},
+      {"a folder in its place",
+       [&](const TempFolder& t) {
+         unlink(path(t).c_str());
+         mkdir(path(t).c_str(), 0755);
+       },
+       kPathFileAccessError, 0},
+      {"a link to a folder in its place",
+       [&](const TempFolder& t) {
+         unlink(path(t).c_str());
+         symlink("pics", path(t).c_str());
+       },
+       kPathFileAccessError, 0},
+      {"another file moved over it",
+       [&](const TempFolder& t) {
+         t.File("new.bmp", "a longer picture");
+         rename((t / "new.bmp").c_str(), path(t).c_str());
+       },
+       0, 16},
+      {"written on",
+       [&](const TempFolder& t) {
+         int fd = open(path(t).c_str(), O_WRONLY | O_APPEND);
+         EXPECT_EQ(write(fd, "more", 4), 4);
+         close(fd);
+       },
+       0, 11},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    t.File("shot001.bmp", "picture");
+    t.Folder("pics/001");
+    auto files = UnixFilesIn(t.path());
+    std::vector<FileAction> heard;
+    files->TellStepsTo([&](const FileAction& a) { heard.push_back(a); });
+    for (int time = 0; time < 2; ++time) {  // the second time, asked again unchanged
+      ASSERT_TRUE(files->OpenForInput("shot001.bmp", 1).ok()) << c.name;
+      ASSERT_TRUE(files->CloseFile(1).ok()) << c.name;
+    }
+    c.change(t);
+    EXPECT_EQ(files->OpenForInput("shot001.bmp", 1).code(), c.code) << c.name;
+    EXPECT_TRUE(files->CloseAll().ok()) << c.name;
+    if (c.size == 0) continue;
+    // And once more, as the walk's last step asks before its move.
+    EXPECT_TRUE(files->OpenForInput("shot001.bmp", 1).ok()) << c.name;
+    EXPECT_TRUE(files->CloseAll().ok()) << c.name;
+    EXPECT_TRUE(files->RenameFile("shot001.bmp", "pics\\001\\shot001.bmp").ok()) << c.name;
+    ASSERT_EQ(heard.size(), 1u) << c.name;
+    EXPECT_TRUE(heard[0].known) << c.name;
+    EXPECT_EQ(heard[0].size, c.size) << c.name;
+  }
+}
+
 TEST(Files, AMoveOntoAReservationMovesTheFileAndLeavesNothingWhenItFails) {
   TempFolder t;
   t.File("shot001.bmp", "picture");
@@ -1233,6 +1298,29 @@ TEST(FilesAsAnUnprivilegedUser, RefusalsForLackOfPermissionAre75) {
   EXPECT_EQ(result, 0) << "bit i: check i failed";
   EXPECT_TRUE(t.Exists("shot001.bmp"));
   EXPECT_FALSE(t.Exists("pics/001/shot001.bmp"));
+}
+
+// Asked again, a file this user may no longer read is refused as the open would refuse it.
+TEST(FilesAsAnUnprivilegedUser, ANameAskedAgainThatMayNoLongerBeReadIsRefused) {
+  TempFolder t;
+  Build(t, {"shot001.bmp"});
+  std::string shot = t / "shot001.bmp";
+  int result = AsUnprivileged(
+      t, [&](bool) {},
+      [&] {
+        auto files = FilesIn(t.path());
+        Status first = files->OpenForInput("shot001.bmp", 1);
+        Status closed = files->CloseAll();
+        Status again = files->OpenForInput("shot001.bmp", 1);
+        Status closedAgain = files->CloseAll();
+        chmod(shot.c_str(), 0200);
+        Status refused = files->OpenForInput("shot001.bmp", 1);
+        return Failed(
+            {first.ok(), closed.ok(), again.ok(), closedAgain.ok(), refused.code() == 75});
+      });
+  chmod(shot.c_str(), 0644);
+  if (result == 100) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(result, 0) << "bit i: check i failed";
 }
 
 TEST(Files, RenameOntoAnotherFileSystemRaises74) {

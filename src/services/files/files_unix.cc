@@ -52,6 +52,15 @@ bool IsAbsolute(std::string_view path) {
   return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
+FileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev),
+          static_cast<uint64_t>(st.st_ino),
+          static_cast<uint32_t>(st.st_mode),
+          static_cast<uint32_t>(st.st_uid),
+          static_cast<uint32_t>(st.st_gid),
+          static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 }  // namespace
 
 int OpenForReading(int folder, const char* name) {
@@ -203,21 +212,37 @@ Status UnixFiles::Check(const Named& name) const {
 }
 
 Status UnixFiles::Adopt(UniqueFd fd, int fileNumber, Named& name) {
+  // Every open learns the file afresh: a name asked again may lead to another file by now.
+  struct stat st;
+  bool known = fstat(fd.get(), &st) == 0;
+  name.seen = known && S_ISREG(st.st_mode);
+  if (known && S_ISDIR(st.st_mode)) return Raise(kPathFileAccessError);  // the PC refused it
   if (name.seen) {
-    // Asked again: a folder is told by a read of no bytes, at half fstat's cost.
-    if (sys::IsFolder(fd.get())) {
-      name.seen = false;
-      return Raise(kPathFileAccessError);  // the PC refused to open a folder as a file
-    }
-  } else {
-    struct stat st;
-    bool known = fstat(fd.get(), &st) == 0;
-    if (known && S_ISDIR(st.st_mode)) return Raise(kPathFileAccessError);
-    name.seen = known && S_ISREG(st.st_mode);
-    if (name.seen) name.seenAs = FactsOf(st);
+    name.seenAs = FactsOf(st);
+    name.seenId = IdentityOf(st);
   }
   if (fileNumber) open_.Add(fileNumber, std::move(fd), name.key);
   return Status();
+}
+
+bool UnixFiles::OnPresentDisk(const Named& name) {
+  BaseDisk& disk = name.base == startBase_ ? startDisk_ : rootDisk_;
+  if (!disk.known) {
+    struct stat st;
+    disk.known = true;
+    disk.present = sys::StatusIsPresent(BaseFd(name.base)) && fstat(BaseFd(name.base), &st) == 0;
+    if (disk.present) disk.device = static_cast<uint64_t>(st.st_dev);
+  }
+  return disk.present && name.seenId.device == disk.device;
+}
+
+bool UnixFiles::OpensAsBefore(const Named& name) const {
+  // The look checks the way to the name as the open would (each folder's search permission);
+  // the file's own permissions move its status change time, and its size and modification
+  // time are compared too, so that a change within one tick of the clock is seen.
+  struct stat st;
+  return fstatat(BaseFd(name.base), name.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         IdentityOf(st) == name.seenId && FactsOf(st) == name.seenAs;
 }
 
 bool UnixFiles::SourceThere(FolderRef& from, const std::string& source) {
@@ -261,6 +286,15 @@ Status UnixFiles::Probe(std::string_view name, int fileNumber, std::string* spel
   if (!spelled && folders_.check().KnownMissing(
                       n.base, std::span(n.parts).first(n.parts.size() - 1), n.parts.back())) {
     return Raise(kFileNotFound);
+  }
+  // Asked again (the screenshot, at each step of a walk): one look stands for the open and its
+  // close. What a probe opens is never read, so the file is kept under its number without a
+  // descriptor.
+  if (keep && n.seen && OnPresentDisk(n)) {
+    if (OpensAsBefore(n)) {
+      open_.Add(fileNumber, UniqueFd(), n.key);
+      return Status();
+    }
   }
   // As written, one call; only a name missing so looks for its folder and another spelling.
   int fd = OpenForReading(BaseFd(n.base), n.path.c_str());

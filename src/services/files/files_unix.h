@@ -78,6 +78,15 @@ int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName,
 int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName,
                       MoveJournal* journal = nullptr);
 
+// Which file a probe opened, and what its status said then: its mode, owner and status change
+// time, which every change of its mode, owner, permissions or contents moves.
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  uint32_t mode = 0, owner = 0, group = 0;
+  int64_t changedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class UnixFiles final : public Files {
  public:
   // As Files::Open, for the callers that look at what is kept of folders.
@@ -136,12 +145,20 @@ class UnixFiles final : public Files {
     std::string key;
     uint64_t used = 0;
     bool plain = false;  // split by SplitPlainName: it may be respelled into another name
-    // What the last probe of this very name found, when it found a file: a name probed again
-    // and again (the screenshot, at each step of a walk) is asked of fstat once. Only a hint
-    // for the probe after it and the report of its move; a rename looks afresh. Kept until the
-    // name is formed anew or either name of a rename is this one.
+    // What the last open of this very name found, when it found a file: a name probed again
+    // and again (the screenshot, at each step of a walk) is answered by one look where that
+    // look tells the same file, unchanged (OpensAsBefore). Also the report of its move; a
+    // rename looks afresh. Kept until the name is formed anew or either name of a rename is
+    // this one.
     bool seen = false;
     FileFacts seenAs;
+    FileIdentity seenId;
+  };
+  // Whether a base's status answers are the present ones (sys::StatusIsPresent), and its
+  // device: asked once.
+  struct BaseDisk {
+    bool known = false, present = false;
+    uint64_t device = 0;
   };
 
   UnixFiles(UniqueFd start, std::vector<std::string> startPath, bool startKnown,
@@ -171,6 +188,12 @@ class UnixFiles final : public Files {
   Named& Name(std::string_view name);
   // Keeps the file a probe opened under `fileNumber`, or raises 75 for a folder.
   Status Adopt(UniqueFd fd, int fileNumber, Named& name);
+  // True when the file a name's last probe opened lies on its base's own disk, and that disk's
+  // answer to a status is the present one (a local disk's). Asks the base once.
+  bool OnPresentDisk(const Named& name);
+  // True when the name, asked again, still leads to the file its last probe opened, unchanged
+  // since: it would open as it did. One fstatat, meaningful only where OnPresentDisk holds.
+  bool OpensAsBefore(const Named& name) const;
   // Whether the source of a rename that found its target taken is still there.
   bool SourceThere(FolderRef& from, const std::string& source);
   // A name as a record of a move holds it ("/..." from the root, else below the start folder):
@@ -230,6 +253,7 @@ class UnixFiles final : public Files {
 
   UniqueFd start_, root_;
   int startBase_ = -1, rootBase_ = -1;
+  BaseDisk startDisk_, rootDisk_;
   std::vector<std::string> startPath_;  // components of the start folder's path
   bool startKnown_ = false;
   OpenFiles<UniqueFd> open_;  // under their Named keys
