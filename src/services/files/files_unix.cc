@@ -216,7 +216,8 @@ Status UnixFiles::Adopt(UniqueFd fd, int fileNumber, Named& name) {
   struct stat st;
   bool known = fstat(fd.get(), &st) == 0;
   name.seen = known && S_ISREG(st.st_mode);
-  if (known && S_ISDIR(st.st_mode)) return Raise(kPathFileAccessError);  // the PC refused it
+  // The PC refused to open a folder as a file.
+  if (known && S_ISDIR(st.st_mode)) return Raise(kPathFileAccessError);
   if (name.seen) {
     name.seenAs = FactsOf(st);
     name.seenId = IdentityOf(st);
@@ -290,11 +291,9 @@ Status UnixFiles::Probe(std::string_view name, int fileNumber, std::string* spel
   // Asked again (the screenshot, at each step of a walk): one look stands for the open and its
   // close. What a probe opens is never read, so the file is kept under its number without a
   // descriptor.
-  if (keep && n.seen && OnPresentDisk(n)) {
-    if (OpensAsBefore(n)) {
-      open_.Add(fileNumber, UniqueFd(), n.key);
-      return Status();
-    }
+  if (keep && n.seen && OnPresentDisk(n) && OpensAsBefore(n)) {
+    open_.Add(fileNumber, UniqueFd(), n.key);
+    return Status();
   }
   // As written, one call; only a name missing so looks for its folder and another spelling.
   int fd = OpenForReading(BaseFd(n.base), n.path.c_str());
