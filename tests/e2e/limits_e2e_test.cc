@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
@@ -82,20 +80,12 @@ TEST(Limits, EveryWatchIsTakenAwayBeforeTheLastKeyAndNoProcessIsStarted) {
 
 // True when the program starts at all within `kb` of address space: it answers --version.
 // Below that, the loader or the C library's own start finds no room, before the program runs.
-bool StartsWithin(long kb) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    rlimit limit{static_cast<rlim_t>(kb) * 1024, static_cast<rlim_t>(kb) * 1024};
-    int null = open("/dev/null", O_WRONLY);
-    if (setrlimit(RLIMIT_AS, &limit) != 0 || null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) {
-      _exit(126);
-    }
-    execl(ProgramPath(), "drospikr", "--version", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+bool StartsWithin(const std::string& folder, long kb) {
+  SessionOptions options = OptionsFor(folder);
+  options.arguments = {"--version"};
+  options.addressSpaceKb = kb;
+  EmulatedTerminal s(options);
+  return s.WaitForExit() == 0;
 }
 
 TEST(Limits, AnAllocationThatFailsEndsWithOneLineAndTheTerminalGivenBack) {
@@ -103,8 +93,8 @@ TEST(Limits, AnAllocationThatFailsEndsWithOneLineAndTheTerminalGivenBack) {
   // Somewhere between too little to start and enough to run, an allocation fails.
   int failed = 0;
   for (long kb = 1000; kb <= 4400; kb += 100) {
-    if (!StartsWithin(kb)) continue;
     TempFolder t, logs;
+    if (!StartsWithin(t.path(), kb)) continue;
     Batch(t);
     SessionOptions options = OptionsFor(t.path());
     options.addressSpaceKb = kb;

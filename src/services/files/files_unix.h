@@ -78,8 +78,9 @@ int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName,
 int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName,
                       MoveJournal* journal = nullptr);
 
-// Which file a probe opened, and what its status said then: its mode, owner and status change
-// time, which every change of its mode, owner, permissions or contents moves.
+// Which file a probe opened (its device and inode), and what its status said then: its mode,
+// owner, group and status change time, which every change of those, of its permissions or of
+// its contents moves.
 struct FileIdentity {
   uint64_t device = 0, inode = 0;
   uint32_t mode = 0, owner = 0, group = 0;
