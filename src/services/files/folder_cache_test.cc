@@ -314,6 +314,10 @@ TEST(FolderCache, WhereTheFileSystemMatchesCaseItselfNoFolderIsScanned) {
     FolderRef folder;
     ASSERT_TRUE(cache.resolver().Resolve(base, kPics001, folder).ok());
     EXPECT_FALSE(cache.resolver().MatchesCaseItself(folder));
+    // Resolved again, it is opened for the scan of spellings that may follow.
+    FolderRef again;
+    ASSERT_TRUE(cache.resolver().Resolve(base, kPics001, again).ok());
+    EXPECT_TRUE(again.TakeOpened().valid());
   }
   if (geteuid() != 0 || std::system("command -v fusefat mkfs.vfat >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "skipped: FAT through fusefat needs root, fusefat and mkfs.vfat";
@@ -335,6 +339,11 @@ TEST(FolderCache, WhereTheFileSystemMatchesCaseItselfNoFolderIsScanned) {
     FolderRef folder;
     ASSERT_TRUE(cache.resolver().Resolve(base, kPics001, folder).ok());
     EXPECT_TRUE(cache.resolver().MatchesCaseItself(folder));
+    // Known to match case itself, it is looked at, not opened: no scan follows there.
+    FolderRef again;
+    ASSERT_TRUE(cache.resolver().Resolve(base, kPics001, again).ok());
+    EXPECT_FALSE(again.TakeOpened().valid());
+    EXPECT_EQ(again.prefix(), "pics/001/");
     EXPECT_EQ(Ask(cache, base, "shot001.bmp"), "shot001.bmp");  // the file system finds it
     EXPECT_EQ(Ask(cache, base, "shot002.bmp"), std::nullopt);
     int code = 0;

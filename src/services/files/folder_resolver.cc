@@ -80,6 +80,8 @@ Status FolderResolver::Find(int base, std::span<const std::string> path, FolderR
   }
   int error = 0;
   bool found = false;
+  // Where the file system matches case itself no scan follows: a look tells the folder is there.
+  if (lookup == Lookup::kOpened && KnownToMatchCase(base, joined_)) lookup = Lookup::kChecked;
   if (lookup == Lookup::kOpened) {
     int fd =
         Retrying([&] { return openat(b.fd, joined_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
@@ -130,21 +132,34 @@ Status FolderResolver::Step(FolderRef& parent, const std::string& component, std
   return Status();
 }
 
+bool FolderResolver::FormCaseKey(int base, std::string_view way, size_t& start, size_t& end) {
+  start = std::string_view::npos;
+  for (size_t at = 0; at < way.size();) {
+    size_t slash = way.find('/', at);
+    if (slash == std::string_view::npos) slash = way.size();
+    if (HasLetters(way.substr(at, slash - at))) start = at, end = slash;
+    at = slash + 1;
+  }
+  if (start == std::string_view::npos) return false;
+  caseKey_.assign(1, static_cast<char>('0' + base));
+  caseKey_.append(way, 0, end);
+  return true;
+}
+
+bool FolderResolver::KnownToMatchCase(int base, std::string_view way) {
+  size_t start, end;
+  if (!FormCaseKey(base, way, start, end)) return false;
+  auto known = caseBlind_.find(caseKey_);
+  return known != caseBlind_.end() && known->second;
+}
+
 bool FolderResolver::MatchesCaseItself(const FolderRef& folder) {
   // The deepest component of the way with a letter in it, looked up with its case changed:
   // where the same folder answers, the file system matches the case itself. Folders that
   // share that component (pics/001, pics/002, ...) share the answer.
   const std::string& way = folder.prefix();
-  size_t start = std::string::npos, end = 0;
-  for (size_t at = 0; at < way.size();) {
-    size_t slash = way.find('/', at);
-    if (slash == std::string::npos) slash = way.size();
-    if (HasLetters(std::string_view(way).substr(at, slash - at))) start = at, end = slash;
-    at = slash + 1;
-  }
-  if (start == std::string::npos) return false;
-  caseKey_.assign(1, static_cast<char>('0' + folder.base()));
-  caseKey_.append(way, 0, end);
+  size_t start, end;
+  if (!FormCaseKey(folder.base(), way, start, end)) return false;
   auto [known, fresh] = caseBlind_.try_emplace(caseKey_, false);
   if (!fresh) return known->second;
   std::string changed = way.substr(0, end);

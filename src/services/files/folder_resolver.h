@@ -39,7 +39,8 @@ class FolderResolver {
   // How a folder is resolved.
   enum class Resolving {
     // The kept folders brought up to date with the changes reported so far first, and the
-    // folder opened for the scan that may follow.
+    // folder opened for the scan that may follow (looked at only, where its file system is
+    // known to match case itself: no scan follows there).
     kFresh,
     // As of the reports last read, reading none: for an operation whose check comes after it
     // (a rename).
@@ -67,6 +68,9 @@ class FolderResolver {
   // writing: the deepest component of its way that has a letter is looked up with that
   // letter's case changed, once for each such component (pics, for every pics/NNN).
   bool MatchesCaseItself(const FolderRef& folder);
+  // True when MatchesCaseItself was asked already of the folders of `way` below `base`
+  // ("pics/001", with or without its last slash) and said so: found out with no call.
+  bool KnownToMatchCase(int base, std::string_view way);
 
   // The names in `folder`; with `stopWhenBig`, nothing once it turns out to be big. Nothing,
   // with `code` set, when it could not be looked at (an empty index when it may not be read).
@@ -111,6 +115,10 @@ class FolderResolver {
   enum class Lookup { kChecked, kOpened, kTrusted };
   Status Find(int base, std::span<const std::string> path, FolderRef& out,
               Lookup lookup = Lookup::kChecked);
+  // Sets caseKey_ to the key MatchesCaseItself keeps its answer for the folders of `way` below
+  // `base` by: the base and the way up to the deepest component with a letter in it, which is
+  // [start, end) of `way`. False when no component has a letter.
+  bool FormCaseKey(int base, std::string_view way, size_t& start, size_t& end);
   // One component below `parent`: its spelling, or the code.
   Status Step(FolderRef& parent, const std::string& component, std::string& spelled);
 
