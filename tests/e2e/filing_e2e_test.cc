@@ -68,13 +68,19 @@ void RunScenario(const Scenario& sc) {
   sc.fixture(t);
   SessionOptions options = OptionsFor(t.path());
   options.typedAhead = sc.typedAhead;
+  TempFolder said;
+  options.stderrFile = said / "stderr";
   EmulatedTerminal s(options);
 
-  // A run that ends before its prompt shows how it ended: its status and its screen.
-  auto how = [&s] {
+  // A run that ends before its prompt shows how it ended: its status, its screen, what it said
+  // on standard error and what it left in the folder, so that an end of the program's own is
+  // told from one of the system it runs on.
+  auto how = [&] {
     std::string shown = "ended with status " + std::to_string(s.WaitForExit(5000)) + ":\n";
     for (int r = 1; r <= 25; ++r) shown += Trimmed(s.Row(r)) + "\n";
-    return shown;
+    shown += "standard error: \"" + said.Read("stderr") + "\"\nthe folder:";
+    for (const std::string& name : t.Tree()) shown += " " + name;
+    return shown + "\n";
   };
   if (sc.end == End::kSummary) {
     ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt, 60000)) << how();
