@@ -239,7 +239,7 @@ TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
   // the file system keeps no hard links, the way by a link cannot be stopped there.
   if (!kSanitized && std::system("strace -V >/dev/null 2>&1") == 0) {
     for (const StoppedMove& move : kStoppedMoves) {
-      if (move.secondName && !f.hardLinks) continue;
+      if (move.byLink() && !f.hardLinks) continue;
       ExpectAStoppedMoveFinishedByTheNextRun(move, f.name);
     }
   } else {

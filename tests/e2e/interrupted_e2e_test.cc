@@ -26,34 +26,39 @@ void ExpectAStoppedMoveFinishedByTheNextRun(const StoppedMove& move, const std::
     EmulatedTerminal killed(options);
     EXPECT_NE(killed.WaitForExit(20000), 0);
   }
-  // The move stopped half way, and written down.
+  // The move stopped half way, or whole, and written down.
+  using Left = StoppedMove::Left;
   std::string stopped = "pics/001/" + ShotName(move.at);
   struct stat left;
   ASSERT_EQ(stat((t / stopped).c_str(), &left), 0);
-  if (move.secondName) {
-    EXPECT_EQ(t.Read(stopped), "picture " + std::to_string(move.at));
-  } else {
+  if (move.left == Left::kReservation) {
     EXPECT_EQ(left.st_size, 0);
+  } else {
+    EXPECT_EQ(t.Read(stopped), "picture " + std::to_string(move.at));
   }
-  ASSERT_TRUE(t.Exists(ShotName(move.at)));
+  ASSERT_EQ(t.Exists(ShotName(move.at)), move.left != Left::kWholeMove);
   bool recorded = false;
   for (const std::string& entry : t.Tree()) {
     recorded |= entry.rfind("pics/.drospikr-moves/.drospikr-move-", 0) == 0;
   }
   EXPECT_TRUE(recorded);
 
-  EmulatedTerminal s(OptionsFor(t.path()));
+  TempFolder said;
+  SessionOptions options = OptionsFor(t.path());
+  options.stderrFile = said / "stderr";
+  EmulatedTerminal s(options);
   ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
   if (move.at == 1) {
     EXPECT_EQ(Trimmed(s.Row(16)), "Moved 3 files.");
   }
   s.Send("k");
   EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_EQ(said.Read("stderr"), "");
   // Filed once each: what the stopped run moved whole, and the rest by the run after it (all
   // of them when the first was stopped; none when shot001.bmp had gone, as ever).
   std::vector<std::string> tree = {"pics/", "pics/001/"};
   for (int i = 1; i <= 3; ++i) {
-    bool filed = move.at == 1 || i < move.at;
+    bool filed = move.at == 1 || i < move.at || (i == move.at && move.left == Left::kWholeMove);
     std::string name = filed ? "pics/001/" + ShotName(i) : ShotName(i);
     tree.push_back(name);
     EXPECT_EQ(t.Read(name), "picture " + std::to_string(i)) << name;

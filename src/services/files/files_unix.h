@@ -247,6 +247,7 @@ class UnixFiles final : public Files {
     std::string path_;          // the record's path below the start folder
     off_t size_ = 0;            // of the record: where the next line goes
     bool written_ = false;      // a move under way is written down
+    bool doneDue_ = false;      // the move written down last is whole: its line is still due
     bool unsettled_ = false;    // a move was left written down for the next run to settle
     bool unavailable_ = false;  // no record can be made here
     std::string shownFrom_, shownTo_;

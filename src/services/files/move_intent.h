@@ -2,8 +2,9 @@
 // that the next run can finish or undo it whatever moment it was stopped at.
 //
 // The record is a file of lines beside the moves (".drospikr-move" in `pics`) that is only
-// ever appended to, one write a step: a block that names the move before its first call, and
-// a line once it is whole. A process killed at any call
+// ever appended to, one write a move: a block that names the move before its first call, and
+// a line once it is whole, written with the next move's block or at the run's end (a move
+// stopped before that line is found whole by its files). A process killed at any call
 // leaves every write whole or not made; a write cut short (a power cut) leaves a block that
 // is not whole, which names nothing. Nothing is written over, as some file systems reached
 // through FUSE get that wrong.

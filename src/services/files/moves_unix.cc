@@ -286,6 +286,7 @@ std::string RecordFolder(int startFd) {
 }  // namespace
 
 UnixFiles::Journal::~Journal() {
+  if (doneDue_) Append(kDoneLine);
   if (!held_.empty()) {
     int start = files_.start_.get();
     unlinkat(start, (held_ + "/" + MoveRecordName(getpid())).c_str(), 0);
@@ -333,6 +334,8 @@ bool UnixFiles::Journal::Begin(MoveIntent::Way way) {
   intent.from = files_.OnDisk(move_.fromBase, *move_.from, *move_.source);
   intent.to = files_.OnDisk(move_.toBase, *move_.to, *move_.target);
   std::string text = size_ == 0 ? std::string(kIntentHeader) : "";
+  if (doneDue_) text += kDoneLine;
+  doneDue_ = false;
   text += FormIntent(intent);
   written_ = Append(text);
   shownFrom_ = intent.from;
@@ -371,8 +374,11 @@ bool UnixFiles::Journal::Append(std::string_view text) {
 // folder. One write fewer a move, where each is a round trip to a server.
 void UnixFiles::Journal::Reserved() {}
 
+// The line goes with the next move's block, or at the end: one write a move fewer, where each
+// is a round trip to a server. A run stopped before it leaves the move written down, and the
+// next run finds it whole by its files.
 void UnixFiles::Journal::End() {
-  if (written_) Append(kDoneLine);
+  doneDue_ = written_;
   written_ = false;
 }
 
