@@ -12,6 +12,7 @@
 #include "e2e/detached.h"
 #include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
+#include "e2e/wine.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
@@ -26,9 +27,11 @@ TEST(TwoRuns, ARunOnAFolderAnotherRunHoldsRefusesWithOneLineAndTouchesNothing) {
   // The game writes a new screenshot while the first run waits for its key.
   t.File("shot001.bmp", "picture 2");
   std::vector<std::string> before = t.Tree();
-  // Which process holds it, where the system tells (the portable build cannot ask).
-  std::string holder =
-      DROSPIKR_LINUX_CALLS ? " (process " + std::to_string(first.started()) + ")" : "";
+  // Which process holds it, where the system tells (the portable build cannot ask, nor can
+  // Windows, where the lock is a mutex).
+  std::string holder = DROSPIKR_LINUX_CALLS && !TestingWindowsProgram()
+                           ? " (process " + std::to_string(first.started()) + ")"
+                           : "";
   struct Case {
     const char* what;
     std::string folder;
@@ -43,8 +46,8 @@ TEST(TwoRuns, ARunOnAFolderAnotherRunHoldsRefusesWithOneLineAndTouchesNothing) {
   for (const Case& c : cases) {
     DetachedRun second = RunDetached(c.folder, c.arguments);
     EXPECT_EQ(second.status, 2) << c.what;
-    EXPECT_EQ(second.err, "drospikr: another run" + holder + " is filing " + c.named +
-                              "; nothing was touched\n")
+    EXPECT_EQ(second.err, NativeLines("drospikr: another run" + holder + " is filing " + c.named +
+                                      "; nothing was touched\n"))
         << c.what;
     EXPECT_EQ(second.out, "") << c.what;
     EXPECT_EQ(t.Tree(), before) << c.what;
@@ -62,6 +65,7 @@ TEST(TwoRuns, ARunKilledHoldsTheFolderNoLonger) {
   t.File("shot001.bmp", "picture 1");
   t.Folder("pics/001");
   EmulatedTerminal first(OptionsFor(t.path()));
+  SKIP_UNDER_WINE(WineDifference::kSignals);
   ASSERT_TRUE(first.WaitForText(19, kSummaryPrompt));
   first.Signal(SIGKILL);
   EXPECT_NE(first.WaitForExit(), 0);
