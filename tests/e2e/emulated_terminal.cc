@@ -369,6 +369,14 @@ void EmulatedTerminal::SendKeyRecords(const std::string& keys) {
   std::rename(writing.c_str(), events_.c_str());
 }
 
+void EmulatedTerminal::Kill() {
+  if (std::string(ProgramRunner()).find("wine") == std::string::npos) {
+    Signal(SIGKILL);
+    return;
+  }
+  SendControlEvent('t');
+}
+
 void EmulatedTerminal::HangUp() {
   close(master_);
   master_ = -1;

@@ -87,6 +87,10 @@ class EmulatedTerminal {
   // Under Wine: `keys` written into the console's input buffer as key records, as Windows
   // gives them (a terminal's 0x03 never reaches the program as a key there).
   void SendKeyRecords(const std::string& keys);
+  // Ends the program from outside at once, no handler of its own run: SIGKILL, and under Wine
+  // (where a signal reaches Wine, not the program) TerminateProcess, as Task Manager's End
+  // task does.
+  void Kill();
 
   // Shows the program's output until `done` holds; false when `timeoutMs` passed first.
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);

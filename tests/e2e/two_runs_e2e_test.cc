@@ -12,7 +12,6 @@
 #include "e2e/detached.h"
 #include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
-#include "e2e/wine.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
@@ -65,9 +64,8 @@ TEST(TwoRuns, ARunKilledHoldsTheFolderNoLonger) {
   t.File("shot001.bmp", "picture 1");
   t.Folder("pics/001");
   EmulatedTerminal first(OptionsFor(t.path()));
-  SKIP_UNDER_WINE(WineDifference::kSignals);
   ASSERT_TRUE(first.WaitForText(19, kSummaryPrompt));
-  first.Signal(SIGKILL);
+  first.Kill();
   EXPECT_NE(first.WaitForExit(), 0);
   t.File("shot001.bmp", "picture 2");
   DetachedRun after = RunDetached(t.path(), {"-b"});

@@ -9,7 +9,8 @@
 // (Ctrl+letter, Ctrl+\ as 28), each written as a key going down and up. EVENTS names a file:
 // once it appears, its first byte is sent as an event ('c' Ctrl+C, 'b' Ctrl+Break), or with 'k'
 // the bytes after it are typed as KEYS are (Wine's console on a terminal drops a typed 0x03:
-// so a Ctrl+C key reaches the program as Windows would give it), and the file removed. Paths
+// so a Ctrl+C key reaches the program as Windows would give it), or with 't' the program is
+// ended at once, as Task Manager's End task ends it, and the file removed. Paths
 // from the Unix side (starting with /) are taken on Wine's drive Z:. A program that cannot be
 // started is tried once more; then the launcher writes why on the console and ends with 125,
 // which no run of the program gives.
@@ -121,6 +122,8 @@ int wmain(int argc, wchar_t** argv) {
     DeleteFileW(events.c_str());
     if (asking[0] == 'k') {
       Type(in, std::string(asking + 1, n - 1));
+    } else if (asking[0] == 't') {
+      TerminateProcess(started.hProcess, 1);
     } else {
       GenerateConsoleCtrlEvent(asking[0] == 'b' ? CTRL_BREAK_EVENT : CTRL_C_EVENT, 0);
     }
