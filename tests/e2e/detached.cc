@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "e2e/emulated_terminal.h"
+#include "e2e/wine.h"
 
 namespace drospikr::e2e {
 
@@ -54,6 +56,7 @@ Detached::Detached(const std::string& folder, const std::vector<std::string>& ar
     for (std::string& c : command) argv.push_back(c.data());
     argv.push_back(nullptr);
     signal(SIGPIPE, SIG_DFL);
+    if (UnderWine()) setenv("WINEDEBUG", WineDebugSetting(getenv("WINEDEBUG")).c_str(), 1);
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -132,8 +135,16 @@ DetachedRun Detached::Finish() {
 
 DetachedRun RunDetached(const std::string& folder, const std::vector<std::string>& arguments,
                         const std::string& input) {
-  Detached d(folder, arguments, 0, input);
-  return d.Finish();
+  for (int attempt = 0;; ++attempt) {
+    Detached d(folder, arguments, 0, input);
+    DetachedRun run = d.Finish();
+    // A run that Wine could not start ran nothing of the program: it is made again.
+    if (!UnderWine() || run.status == 0 || attempt >= 2 || !WineFailedToStart(run.err)) {
+      return run;
+    }
+    std::fprintf(stderr, "under Wine the run could not start, and was started again: %s",
+                 run.err.c_str());
+  }
 }
 
 }  // namespace drospikr::e2e

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "e2e/wine.h"
 #include "temp_folder.h"
 
 namespace drospikr::e2e {
@@ -150,6 +151,7 @@ void EmulatedTerminal::RunProgram(const SessionOptions& options, int quietIn, in
   } else {
     setenv("TERM", options.term.c_str(), 1);
   }
+  if (UnderWine()) setenv("WINEDEBUG", WineDebugSetting(getenv("WINEDEBUG")).c_str(), 1);
   std::vector<char*> argv;
   for (const std::string& w : options.wrapper) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(const_cast<char*>(options.wrapper.empty() ? "drospikr" : ProgramPath()));
@@ -165,7 +167,12 @@ EmulatedTerminal::EmulatedTerminal(const SessionOptions& given)
     : replyDelayMs_(given.replyDelayMs), rows_(given.rows), columns_(given.columns) {
   events_ = "/tmp/drospikr-events-" + std::to_string(getpid()) + "-" +
             std::to_string(reinterpret_cast<uintptr_t>(this));
-  const SessionOptions options = UnderWineLauncher(given, events_);
+  SessionOptions options = UnderWineLauncher(given, events_);
+  // Wine's own errors go where the program's do: caught, so that a start that failed is told.
+  if (UnderWine() && options.stderrFile.empty()) {
+    options.stderrFile = ownErrors_ = events_ + ".stderr";
+  }
+  options_ = options;
   OpenPane(options);
   StartEmulator(options);
   Spawn(options);
@@ -297,6 +304,7 @@ EmulatedTerminal::~EmulatedTerminal() {
   if (slave_ >= 0) close(slave_);
   if (quietPipe_ >= 0) close(quietPipe_);
   std::remove(events_.c_str());
+  if (!ownErrors_.empty()) std::remove(ownErrors_.c_str());
 }
 
 int EmulatedTerminal::OnPushLine(int columns, const void* cells, void* user) {
@@ -391,7 +399,33 @@ void EmulatedTerminal::Reap(bool wait) {
   if (r == pid_) {
     exited_ = true;
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!wait) StartAgainIfWineFailed();
   }
+}
+
+void EmulatedTerminal::StartAgainIfWineFailed() {
+  if (!UnderWine() || status_ == 0 || startsAgain_ >= 2) return;
+  std::ifstream in(options_.stderrFile, std::ios::binary);
+  std::stringstream errors;
+  errors << in.rdbuf();
+  if (!WineFailedToStart(errors.str())) return;
+  ++startsAgain_;
+  std::fprintf(stderr, "under Wine the run could not start, and was started again: %s",
+               errors.str().c_str());
+  // Nothing of the program ran: the pane and the screen as they were before it.
+  while (Pump(0)) {
+  }
+  tcsetattr(slave_, TCSANOW, &before_);
+  vterm_screen_reset(screen_, 1);
+  scrollback_.clear();
+  if (!options_.shellLines.empty()) {
+    vterm_input_write(vt_, options_.shellLines.data(), options_.shellLines.size());
+  }
+  if (quietPipe_ >= 0) close(quietPipe_);
+  quietPipe_ = -1;
+  exited_ = false;
+  status_ = -1;
+  Spawn(options_);
 }
 
 bool EmulatedTerminal::Pump(int timeoutMs) {

@@ -151,14 +151,21 @@ class EmulatedTerminal {
   // of a quiet standard input, or -1; `jobReport`: where the job's shell tells its process.
   [[noreturn]] void RunProgram(const SessionOptions& options, int quietIn, int jobReport);
   bool Pump(int timeoutMs);
+  // Takes the program's end, if it has ended (waiting for it with `wait`). A run under Wine
+  // that Wine could not start (WineFailedToStart) is started again, at most twice, unless
+  // the harness itself ended it (`wait`).
   void Reap(bool wait);
+  void StartAgainIfWineFailed();
   static int OnTermProp(int prop, void* value, void* user);
   static void OnOutput(const char* bytes, size_t length, void* user);
   static int OnPushLine(int columns, const void* cells, void* user);
 
   int master_ = -1, slave_ = -1;
-  int quietPipe_ = -1;  // the write end of a quiet standard input
-  std::string events_;  // under Wine, where the launcher looks for control events
+  int quietPipe_ = -1;      // the write end of a quiet standard input
+  std::string events_;      // under Wine, where the launcher looks for control events
+  SessionOptions options_;  // as the program was started, for a start made again
+  std::string ownErrors_;   // under Wine, where standard error goes when the test asks not
+  int startsAgain_ = 0;
   int replyDelayMs_ = 0;
   std::string heldReplies_;  // the emulator's replies, until they are due
   long repliesDueMs_ = 0;

@@ -3,10 +3,13 @@
 // are taken before the first statement. Skipped unless the
 // program under test is the Windows one (scripts/test-windows).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "e2e/detached.h"
 #include "e2e/emulated_terminal.h"
 #include "e2e/texts.h"
 #include "e2e/wine.h"
@@ -100,6 +103,87 @@ TEST(WindowsConsole, AKeyWithoutACharacterEndsTheFinalPrompt) {
   EXPECT_TRUE(s.cursorVisible());
   EXPECT_TRUE(SameSettings(s.SettingsNow(), s.settingsBefore()));
   EXPECT_TRUE(t.Exists("shot001.bmp"));
+}
+
+// The harness's side of Wine's failed starts (WineDifference::kStartFailure), shown with a
+// stand-in for Wine that fails as Wine does, before anything runs, as many times as asked, and
+// then runs the Unix program it is given: a run Wine could not start is made again, twice at
+// most; an end of the program's own on status 1 is never made again.
+TEST(WineHarness, ARunWineCouldNotStartIsMadeAgainAndAnEndOfTheProgramsOwnIsNot) {
+  if (UnderWine() || TestingWindowsProgram()) {
+    GTEST_SKIP() << "skipped: tried with a stand-in for Wine, on the Unix program";
+  }
+  TempFolder fake;
+  std::string starts = fake / "starts", fails = fake / "fails";
+  fake.File("wine64",
+            "#!/bin/sh\n"
+            "n=$(cat " +
+                starts +
+                ")\n"
+                "echo $((n + 1)) >" +
+                starts +
+                "\n"
+                "if [ \"$n\" -lt \"$(cat " +
+                fails +
+                ")\" ]; then\n"
+                "  echo 'err:virtual:virtual_alloc_first_teb wine: failed to map the shared user "
+                "data: c0000018' >&2\n"
+                "  exit 1\n"
+                "fi\n"
+                // The launcher's words before the program's: its keys and its events file.
+                "case $1 in *drospikr_typed_ahead.exe) shift 3 ;; esac\n"
+                "exec \"$@\"\n");
+  ASSERT_EQ(chmod((fake / "wine64").c_str(), 0755), 0);
+  const char* runner = getenv("DROSPIKR_RUNNER");
+  std::string given = runner ? runner : "";
+  setenv("DROSPIKR_RUNNER", (fake / "wine64").c_str(), 1);
+
+  struct Case {
+    const char* what;
+    int fails;         // the starts that fail as Wine's do
+    bool ownError;     // a fixture whose run ends on an error: status 1
+    int status, made;  // the run's end, and how many times it was started
+  } cases[] = {
+      {"Wine fails once", 1, false, 0, 2},
+      {"Wine fails every time", 5, false, 1, 3},
+      {"the program's own error", 0, true, 1, 1},
+  };
+  for (const Case& c : cases) {
+    for (bool terminal : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (terminal ? ", on the terminal" : ", with -b"));
+      TempFolder t;
+      t.File("shot001.bmp");
+      t.Folder("pics/001");
+      if (c.ownError) {
+        t.File("shot002.bmp");
+        t.File("pics/001/shot002.bmp", "older");
+        t.File("pics/002", "not a folder");
+      }
+      fake.File("starts", "0");
+      fake.File("fails", std::to_string(c.fails));
+      int status;
+      if (terminal) {
+        EmulatedTerminal s(OptionsFor(t.path()));
+        if (c.status == 0) {
+          ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt));
+        } else if (c.ownError) {
+          ASSERT_TRUE(s.WaitUntil([&] { return AnyRowHas(s, kFinalPrompt); }));
+        }
+        s.Send("k");
+        status = s.WaitForExit();
+      } else {
+        status = RunDetached(t.path(), {"-b"}).status;
+      }
+      EXPECT_EQ(status, c.status);
+      EXPECT_EQ(std::stoi(fake.Read("starts")), c.made);
+      EXPECT_EQ(t.Exists("pics/001/shot001.bmp"), c.status == 0 || c.ownError);
+    }
+  }
+  if (runner) {
+    setenv("DROSPIKR_RUNNER", given.c_str(), 1);
+  } else {
+    unsetenv("DROSPIKR_RUNNER");
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "e2e/emulated_terminal.h"
@@ -26,6 +27,7 @@ enum class WineDifference {
   kTypedCtrlC,
   kSystemMessages,
   kDanglingLinks,
+  kStartFailure,
 };
 
 struct WineNote {
@@ -56,6 +58,13 @@ inline constexpr WineNote kWineDifferences[] = {
     {WineDifference::kDanglingLinks,
      "a Unix symbolic link that leads nowhere is no file to Wine, where Windows has no such "
      "link: a fixture made of one is not run there"},
+    {WineDifference::kStartFailure,
+     "Wine now and then cannot start a process at all: it finds its fixed address for the "
+     "shared user data taken (\"failed to map the shared user data: c0000018\", "
+     "STATUS_CONFLICTING_ADDRESSES) and ends it with status 1 before any of the program runs, "
+     "the console left blank and, with WINEDEBUG=-all, nothing said (about one run in 2,000 on "
+     "a loaded machine). Runs under Wine show Wine's errors of its address space (err+virtual, "
+     "WineDebugSetting), and a run that ends so is made again (WineFailedToStart)"},
     {WineDifference::kSignals,
      "Unix signals go to Wine, not to the program: SIGTERM, SIGINT and the job-control signals "
      "end or stop Wine itself"},
@@ -70,6 +79,18 @@ inline const char* WineDifferenceText(WineDifference which) {
     if (note.which == which) return note.what;
   }
   return "";
+}
+
+// WINEDEBUG for a run under Wine: `given` (the setting of the tests, if any) with Wine's errors
+// of its address space shown, so that a start that failed says so.
+inline std::string WineDebugSetting(const char* given) {
+  return given && *given ? std::string(given) + ",err+virtual" : "err+virtual";
+}
+
+// True when `errors`, what a run under Wine wrote on standard error, say that Wine could not
+// start a process of the run at all: nothing of the program ran, and the run is made again.
+inline bool WineFailedToStart(std::string_view errors) {
+  return errors.find("wine: failed to map the shared user data") != std::string_view::npos;
 }
 
 // True where the check can be made: everywhere but under Wine, where it says why it is not.
