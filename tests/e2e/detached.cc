@@ -142,8 +142,8 @@ DetachedRun RunDetached(const std::string& folder, const std::vector<std::string
     if (!UnderWine() || run.status == 0 || attempt >= 2 || !WineFailedToStart(run.err)) {
       return run;
     }
-    std::fprintf(stderr, "under Wine the run could not start, and was started again: %s",
-                 run.err.c_str());
+    std::fprintf(stderr, "under Wine the run in %s could not start, and was started again: %s",
+                 folder.c_str(), run.err.c_str());
   }
 }
 

@@ -410,12 +410,15 @@ void EmulatedTerminal::StartAgainIfWineFailed() {
   errors << in.rdbuf();
   if (!WineFailedToStart(errors.str())) return;
   ++startsAgain_;
-  std::fprintf(stderr, "under Wine the run could not start, and was started again: %s",
-               errors.str().c_str());
-  // Nothing of the program ran: the pane and the screen as they were before it.
-  while (Pump(0)) {
-  }
-  tcsetattr(slave_, TCSANOW, &before_);
+  std::fprintf(stderr, "under Wine the run in %s could not start, and was started again: %s",
+               options_.folder.c_str(), errors.str().c_str());
+  // Nothing of the program ran. What may be left of the run that failed (Wine's console of
+  // it) goes, and keeps the pane it had: the run starts again in a pane of its own, on a
+  // screen as it was before.
+  kill(-pid_, SIGKILL);
+  close(master_);
+  close(slave_);
+  OpenPane(options_);
   vterm_screen_reset(screen_, 1);
   scrollback_.clear();
   if (!options_.shellLines.empty()) {
