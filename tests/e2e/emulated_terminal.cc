@@ -418,6 +418,7 @@ void EmulatedTerminal::StartAgainIfWineFailed() {
   kill(-pid_, SIGKILL);
   close(master_);
   close(slave_);
+  heldReplies_.clear();
   OpenPane(options_);
   vterm_screen_reset(screen_, 1);
   scrollback_.clear();
