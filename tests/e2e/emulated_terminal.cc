@@ -71,8 +71,7 @@ int PcColour(const VTermColor& colour, bool foreground) {
 // them, the console's input buffer, and the console's control events come from it.
 SessionOptions UnderWineLauncher(SessionOptions options, const std::string& events) {
   std::string runner = ProgramRunner();
-  if (runner.find("wine") == std::string::npos || options.wrapper != std::vector{runner} ||
-      options.ownConsole) {
+  if (!UnderWine() || options.wrapper != std::vector{runner} || options.ownConsole) {
     return options;
   }
   std::string program = ProgramPath();
@@ -183,7 +182,7 @@ void EmulatedTerminal::OpenPane(const SessionOptions& options) {
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
-  if (std::string(ProgramRunner()).find("wine") != std::string::npos) {
+  if (UnderWine()) {
     // As a Windows console runs a program: the terminal keeps no signal or flow-control keys,
     // so Ctrl+\, Ctrl+S and Ctrl+C reach Wine's console as the key events they are there.
     termios pane;
@@ -378,11 +377,11 @@ void EmulatedTerminal::SendKeyRecords(const std::string& keys) {
 }
 
 void EmulatedTerminal::Kill() {
-  if (std::string(ProgramRunner()).find("wine") == std::string::npos) {
+  if (UnderWine()) {
+    SendControlEvent('t');
+  } else {
     Signal(SIGKILL);
-    return;
   }
-  SendControlEvent('t');
 }
 
 void EmulatedTerminal::HangUp() {
