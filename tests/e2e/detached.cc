@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -135,15 +134,11 @@ DetachedRun Detached::Finish() {
 
 DetachedRun RunDetached(const std::string& folder, const std::vector<std::string>& arguments,
                         const std::string& input) {
-  for (int attempt = 0;; ++attempt) {
+  for (int startsAgain = 0;;) {
     Detached d(folder, arguments, 0, input);
     DetachedRun run = d.Finish();
     // A run that Wine could not start ran nothing of the program: it is made again.
-    if (!UnderWine() || run.status == 0 || attempt >= 2 || !WineFailedToStart(run.err)) {
-      return run;
-    }
-    std::fprintf(stderr, "under Wine the run in %s could not start, and was started again: %s",
-                 folder.c_str(), run.err.c_str());
+    if (!StartAgainAfterWine(run.status, run.err, folder, startsAgain)) return run;
   }
 }
 

@@ -166,15 +166,14 @@ EmulatedTerminal::EmulatedTerminal(const SessionOptions& given)
     : replyDelayMs_(given.replyDelayMs), rows_(given.rows), columns_(given.columns) {
   events_ = "/tmp/drospikr-events-" + std::to_string(getpid()) + "-" +
             std::to_string(reinterpret_cast<uintptr_t>(this));
-  SessionOptions options = UnderWineLauncher(given, events_);
+  options_ = UnderWineLauncher(given, events_);
   // Wine's own errors go where the program's do: caught, so that a start that failed is told.
-  if (UnderWine() && options.stderrFile.empty()) {
-    options.stderrFile = ownErrors_ = events_ + ".stderr";
+  if (UnderWine() && options_.stderrFile.empty()) {
+    options_.stderrFile = ownErrors_ = events_ + ".stderr";
   }
-  options_ = options;
-  OpenPane(options);
-  StartEmulator(options);
-  Spawn(options);
+  OpenPane(options_);
+  StartEmulator();
+  Spawn(options_);
 }
 
 void EmulatedTerminal::OpenPane(const SessionOptions& options) {
@@ -217,7 +216,7 @@ void EmulatedTerminal::OpenPane(const SessionOptions& options) {
   }
 }
 
-void EmulatedTerminal::StartEmulator(const SessionOptions& options) {
+void EmulatedTerminal::StartEmulator() {
   vt_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &EmulatedTerminal::OnOutput, this);
@@ -235,9 +234,13 @@ void EmulatedTerminal::StartEmulator(const SessionOptions& options) {
     return 1;
   };
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  ShowShellLines();
+}
+
+void EmulatedTerminal::ShowShellLines() {
   vterm_screen_reset(screen_, 1);
-  if (!options.shellLines.empty()) {
-    vterm_input_write(vt_, options.shellLines.data(), options.shellLines.size());
+  if (!options_.shellLines.empty()) {
+    vterm_input_write(vt_, options_.shellLines.data(), options_.shellLines.size());
   }
 }
 
@@ -403,14 +406,11 @@ void EmulatedTerminal::Reap(bool wait) {
 }
 
 void EmulatedTerminal::StartAgainIfWineFailed() {
-  if (!UnderWine() || status_ == 0 || startsAgain_ >= 2) return;
+  if (!UnderWine() || status_ == 0) return;
   std::ifstream in(options_.stderrFile, std::ios::binary);
   std::stringstream errors;
   errors << in.rdbuf();
-  if (!WineFailedToStart(errors.str())) return;
-  ++startsAgain_;
-  std::fprintf(stderr, "under Wine the run in %s could not start, and was started again: %s",
-               options_.folder.c_str(), errors.str().c_str());
+  if (!StartAgainAfterWine(status_, errors.str(), options_.folder, startsAgain_)) return;
   // Nothing of the program ran. What may be left of the run that failed (Wine's console of
   // it) goes, and keeps the pane it had: the run starts again in a pane of its own, on a
   // screen as it was before.
@@ -419,11 +419,8 @@ void EmulatedTerminal::StartAgainIfWineFailed() {
   close(slave_);
   heldReplies_.clear();
   OpenPane(options_);
-  vterm_screen_reset(screen_, 1);
+  ShowShellLines();
   scrollback_.clear();
-  if (!options_.shellLines.empty()) {
-    vterm_input_write(vt_, options_.shellLines.data(), options_.shellLines.size());
-  }
   if (quietPipe_ >= 0) close(quietPipe_);
   quietPipe_ = -1;
   exited_ = false;

@@ -144,7 +144,9 @@ class EmulatedTerminal {
   // waiting in it.
   void OpenPane(const SessionOptions& options);
   // The emulator the program's output goes to, with the shell's earlier lines.
-  void StartEmulator(const SessionOptions& options);
+  void StartEmulator();
+  // The emulator's screen as it was before the program: blank, then the shell's earlier lines.
+  void ShowShellLines();
   // The program started in the pane, in its folder, with its streams, limits and wrapper.
   void Spawn(const SessionOptions& options);
   // In the child: becomes the program (or the shell of its job). `quietIn`: the reading end

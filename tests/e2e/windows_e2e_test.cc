@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "e2e/detached.h"
@@ -134,9 +135,21 @@ TEST(WineHarness, ARunWineCouldNotStartIsMadeAgainAndAnEndOfTheProgramsOwnIsNot)
                 "case $1 in *drospikr_typed_ahead.exe) shift 3 ;; esac\n"
                 "exec \"$@\"\n");
   ASSERT_EQ(chmod((fake / "wine64").c_str(), 0755), 0);
-  const char* runner = getenv("DROSPIKR_RUNNER");
-  std::string given = runner ? runner : "";
-  setenv("DROSPIKR_RUNNER", (fake / "wine64").c_str(), 1);
+  // The stand-in for the test's span alone, however it ends.
+  struct Runner {
+    std::optional<std::string> given;
+    explicit Runner(const std::string& stand_in) {
+      if (const char* runner = getenv("DROSPIKR_RUNNER")) given = runner;
+      setenv("DROSPIKR_RUNNER", stand_in.c_str(), 1);
+    }
+    ~Runner() {
+      if (given) {
+        setenv("DROSPIKR_RUNNER", given->c_str(), 1);
+      } else {
+        unsetenv("DROSPIKR_RUNNER");
+      }
+    }
+  } runner(fake / "wine64");
 
   struct Case {
     const char* what;
@@ -178,11 +191,6 @@ TEST(WineHarness, ARunWineCouldNotStartIsMadeAgainAndAnEndOfTheProgramsOwnIsNot)
       EXPECT_EQ(std::stoi(fake.Read("starts")), c.made);
       EXPECT_EQ(t.Exists("pics/001/shot001.bmp"), c.status == 0 || c.ownError);
     }
-  }
-  if (runner) {
-    setenv("DROSPIKR_RUNNER", given.c_str(), 1);
-  } else {
-    unsetenv("DROSPIKR_RUNNER");
   }
 }
 

@@ -93,6 +93,20 @@ inline bool WineFailedToStart(std::string_view errors) {
   return errors.find("wine: failed to map the shared user data") != std::string_view::npos;
 }
 
+// Whether the run in `folder` that ended with `status` and `errors` is to be started again:
+// under Wine, when Wine could not start it and it was started again fewer than twice so far
+// (`startsAgain`, counted here). Says so on the tests' standard error.
+inline bool StartAgainAfterWine(int status, std::string_view errors, const std::string& folder,
+                                int& startsAgain) {
+  if (!UnderWine() || status == 0 || startsAgain >= 2 || !WineFailedToStart(errors)) {
+    return false;
+  }
+  ++startsAgain;
+  std::fprintf(stderr, "under Wine the run in %s could not start, and was started again: %.*s",
+               folder.c_str(), static_cast<int>(errors.size()), errors.data());
+  return true;
+}
+
 // True where the check can be made: everywhere but under Wine, where it says why it is not.
 inline bool CheckedHere(WineDifference which) {
   if (!UnderWine()) return true;

@@ -286,16 +286,18 @@ std::string RecordFolder(int startFd) {
 }  // namespace
 
 UnixFiles::Journal::~Journal() {
-  if (doneDue_) Append(kDoneLine);
+  // Nothing under way: the record has done its work for this run and goes, its last move's
+  // line unwritten (a record that cannot be removed names that move, found whole by its files).
+  bool done = fd_ && !written_ && !unsettled_;
+  if (doneDue_ && !done) Append(kDoneLine);
   if (!held_.empty()) {
     int start = files_.start_.get();
     unlinkat(start, (held_ + "/" + MoveRecordName(getpid())).c_str(), 0);
     unlinkat(start, held_.c_str(), AT_REMOVEDIR);
   }
-  // Nothing under way: the record has done its work for this run. Closed first: a share
-  // refuses to remove a file that is open. Its folder goes too, unless another run's record
-  // is in it.
-  if (fd_ && !written_ && !unsettled_) {
+  // Closed first: a share refuses to remove a file that is open. Its folder goes too, unless
+  // another run's record is in it.
+  if (done) {
     fd_.reset();
     int start = files_.start_.get();
     if (AfterItsClose([&] { return unlinkat(start, path_.c_str(), 0); }) == 0) {
