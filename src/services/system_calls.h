@@ -52,6 +52,17 @@ long FlockHolder(int fd);
 // share. False where that cannot be told.
 bool StatusIsPresent(int fd);
 
+// True when a look-up of a name on the file system `fd` lies on goes to a server or a daemon
+// (a network share, or any file system through FUSE), where it costs a round trip. False where
+// that cannot be told.
+bool LookUpIsARoundTrip(int fd);
+
+// True when a create on the file system `fd` lies on may make its file over one that is there,
+// whatever O_EXCL says, so that no name can be reserved there: SMB through smbnetfs, which
+// creates every new file with the server's "overwrite if there" and, to rename onto a name,
+// removes what is under it first. False where that cannot be told.
+bool CreateMayReplace(int fd);
+
 // Reads the folder open at `dirFd` (freshly opened, so at its start): `each(name, context)`
 // for every entry but "." and "..". With `stopAfterBytes` above 0, stops (returning 1) once the
 // first read brought that many bytes. 0, or -1 with errno. `dirFd` stays the caller's. `whole`,

@@ -134,6 +134,47 @@ bool StatusIsPresent(int fd) {
   }
 }
 
+bool LookUpIsARoundTrip(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case FUSE_SUPER_MAGIC:
+    case NFS_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case V9FS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CreateMayReplace(int fd) {
+  struct statfs fs;
+  struct stat st;
+  if (fstatfs(fd, &fs) != 0 || static_cast<unsigned long>(fs.f_type) != FUSE_SUPER_MAGIC ||
+      fstat(fd, &st) != 0) {
+    return false;
+  }
+  // The client is told by its mount's type in the mount table: "ID PARENT MAJOR:MINOR ROOT
+  // POINT OPTIONS [FIELDS...] - TYPE SOURCE OPTIONS".
+  FILE* table = std::fopen("/proc/self/mountinfo", "re");
+  if (!table) return false;
+  std::string device =
+      " " + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)) + " ";
+  bool replaces = false;
+  char line[4096];
+  while (std::fgets(line, sizeof line, table)) {
+    const char* at = std::strstr(line, device.c_str());
+    const char* type = std::strstr(line, " - ");
+    if (!at || !type || at > type) continue;
+    replaces = std::strncmp(type + 3, "fuse.smbnetfs ", 14) == 0;
+    break;
+  }
+  std::fclose(table);
+  return replaces;
+}
+
 void EachName(const char* buffer, size_t bytes, void (*each)(std::string_view name, void* context),
               void* context) {
   for (size_t at = 0; at < bytes;) {

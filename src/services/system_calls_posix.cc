@@ -71,6 +71,10 @@ bool ProcessAlive(long pid) {
 
 bool StatusIsPresent(int) { return false; }
 
+bool LookUpIsARoundTrip(int) { return false; }
+
+bool CreateMayReplace(int) { return false; }
+
 void EachName(const char*, size_t, void (*)(std::string_view, void*), void*) {}
 
 int ReadFolder(int dirFd, char*, size_t, size_t stopAfterBytes,

@@ -5,9 +5,11 @@
 // machine is skipped by name. Needs root.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +43,9 @@ struct FileSystem {
   // What takes it down again, as `mount` is written; else umount or fusermount.
   const char* unmount = nullptr;
   bool hardLinks = true;
+  // Whether a name can be reserved there: not where a create may make its file over another's
+  // (smbnetfs), where a move is one rename onto a name found free.
+  bool reserves = true;
 };
 
 #define SHARE_SERVER "bash " DROSPIKR_SHARE_SERVER
@@ -59,7 +64,8 @@ const FileSystem kFileSystems[] = {
     // Network shares, served here on a private port: SFTP by sshd through sshfs, SMB by smbd
     // through smbnetfs. Both number files by their path.
     {"sftp", "sshfs", SHARE_SERVER " start sftp TOP DIR", SHARE_SERVER " stop TOP DIR"},
-    {"smb", "smbnetfs", SHARE_SERVER " start smb TOP DIR", SHARE_SERVER " stop TOP DIR", false},
+    {"smb", "smbnetfs", SHARE_SERVER " start smb TOP DIR", SHARE_SERVER " stop TOP DIR", false,
+     false},
 };
 const FileSystem* const kShares = kFileSystems + std::size(kFileSystems) - 2;
 
@@ -236,10 +242,11 @@ TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
   }
 
   // A move stopped half way on each of the slower ways, then settled by the next run. Where
-  // the file system keeps no hard links, the way by a link cannot be stopped there.
+  // the file system keeps no hard links, the way by a link cannot be stopped there; where no
+  // name can be reserved, the way by a reservation.
   if (!kSanitized && std::system("strace -V >/dev/null 2>&1") == 0) {
     for (const StoppedMove& move : kStoppedMoves) {
-      if (move.byLink() && !f.hardLinks) continue;
+      if (move.byLink() ? !f.hardLinks : !f.reserves) continue;
       ExpectAStoppedMoveFinishedByTheNextRun(move, f.name);
     }
   } else {
@@ -304,6 +311,72 @@ TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
   for (const std::string& entry : t.Tree()) {
     EXPECT_EQ(entry.find(".drospikr"), std::string::npos) << f.name << ": " << entry;
   }
+}
+
+// Where each look-up of a name goes to a daemon or a server (FUSE: FAT, NTFS and the shares
+// here), a name that is free is asked once before the move takes it, a reservation is made with
+// no open and close of its own, and where no name can be reserved the move is one rename: each
+// call there is one round trip or more.
+TEST_P(FileSystems, AFreeNameIsAskedOnceBeforeTheMoveTakesItWhereALookUpIsARoundTrip) {
+  const FileSystem& f = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "skipped: " << f.name << ": mounting needs root";
+  if (std::system((std::string("command -v ") + f.tool + " >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "skipped: " << f.name << ": " << f.tool << " is not installed";
+  }
+  if (!DROSPIKR_LINUX_CALLS) {
+    GTEST_SKIP() << "skipped: " << f.name << ": the portable build cannot tell a file system";
+  }
+  SKIP_WITHOUT_STRACE();
+  if (kSanitized) GTEST_SKIP() << "skipped: " << f.name << ": strace under the sanitizers";
+  Mounted m(f);
+  if (!m.mounted()) GTEST_SKIP() << "skipped: " << f.name << ": cannot be mounted here";
+  struct statfs on;
+  ASSERT_EQ(statfs(m.dir().c_str(), &on), 0);
+  if (static_cast<unsigned long>(on.f_type) != FUSE_SUPER_MAGIC) {
+    GTEST_SKIP() << "skipped: " << f.name << ": a look-up there is no round trip";
+  }
+  TemporaryFoldersIn inside(m.dir());
+  TempFolder t;
+  TempFolder logs;
+  for (int i = 1; i <= 3; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
+  t.Folder("pics/001");
+  SessionOptions options = OptionsFor(t.path());
+  std::string trace = logs / "trace";
+  RunUnderStrace(options, {"trace=%file"}, trace);
+  EmulatedTerminal s(options);
+  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << f.name << ": " << Trimmed(s.Row(1));
+  EXPECT_EQ(Trimmed(s.Row(16)), "Moved 3 files.") << f.name;
+  s.Send("x");
+  EXPECT_EQ(s.WaitForExit(), 0) << f.name;
+  // The second screenshot's move: the first one learns what the file system refuses.
+  std::vector<std::string> asked;
+  std::string taken;
+  std::istringstream lines(logs.Read("trace"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"pics/001/shot002.bmp\"") == std::string::npos) continue;
+    bool look =
+        line.find("newfstatat(") != std::string::npos ||
+        line.find("faccessat") != std::string::npos ||
+        (line.find("openat(") != std::string::npos && line.find("O_CREAT") == std::string::npos);
+    if (!look) {
+      taken = line;
+      break;
+    }
+    asked.push_back(line);
+  }
+  ASSERT_FALSE(taken.empty()) << f.name << ": the move of shot002.bmp is not in the trace";
+  // The probe's look; where no name can be reserved, the move's own look too, as its rename
+  // would replace what it finds.
+  const size_t looks = f.reserves ? 1 : 2;
+  ASSERT_LE(asked.size(), looks) << f.name << ": " << asked[0] << "\n" << asked[1];
+  for (const std::string& look : asked) {
+    EXPECT_NE(look.find("AT_SYMLINK_NOFOLLOW) = -1 ENOENT"), std::string::npos) << look;
+  }
+  EXPECT_EQ(taken.find("O_CREAT"), std::string::npos) << f.name << ": " << taken;
+  if (!f.reserves) {
+    EXPECT_EQ(taken.find("renameat("), taken.find(' ') + 1) << f.name << ": " << taken;
+  }
+  EXPECT_EQ(t.Read("pics/001/" + ShotName(2)), "picture 2") << f.name;
 }
 
 TEST(PortableBuild, MakesNoneOfTheLinuxOnlyCalls) {

@@ -255,13 +255,10 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
       }
     } else {
       ++faults;
-      static const char* const kCalls[] = {"openat",     "renameat2",
-                                           "linkat",     "unlinkat",
-                                           "mkdirat",    "getdents64",
-                                           "newfstatat", "fstat",
-                                           "close",      "read",
-                                           "write",      "poll",
-                                           "ioctl",      "inotify_add_watch"};
+      static const char* const kCalls[] = {
+          "openat",  "mknodat",    "renameat2",  "linkat", "unlinkat",
+          "mkdirat", "getdents64", "newfstatat", "fstat",  "close",
+          "read",    "write",      "poll",       "ioctl",  "inotify_add_watch"};
       static const char* const kErrors[] = {"EIO",    "EACCES", "ENOSPC", "EAGAIN",
                                             "ENOMEM", "EMFILE", "EPERM",  "EROFS",
                                             "EXDEV",  "ENOENT", "EINVAL", "EINTR"};

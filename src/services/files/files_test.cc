@@ -508,6 +508,11 @@ struct HeardJournal final : MoveJournal {
     heard.push_back("reserved");
     if (atReservation) atReservation();
   }
+  bool held = true;  // what HoldFolder answers: false, another run holds the folder
+  bool HoldFolder() override {
+    heard.push_back("hold");
+    return held;
+  }
   void End() override { heard.push_back("end"); }
   void WrittenBack(int error) override { heard.push_back("written back " + std::to_string(error)); }
 };
@@ -564,6 +569,42 @@ TEST(Files, AReservationReplacedByAnotherProgramIsNeitherRenamedOverNorRemoved) 
   EXPECT_EQ(t.Read("shot001.bmp"), "picture");
   EXPECT_EQ(t.Read("pics/001/shot001.bmp"), "another program's");
   EXPECT_EQ(journal.heard, (std::vector<std::string>{"begin reservation", "reserved"}));
+}
+
+// Where no name can be reserved, a move is one rename onto a name a look found free: never onto
+// a name taken, never while another run holds the folder, and with nothing written down.
+TEST(Files, ALookThenARenameNeverMovesOntoANameTakenNorIntoAFolderHeld) {
+  struct Case {
+    const char* what;
+    bool taken, held;
+    int error;  // 0: moved
+  } cases[] = {
+      {"free", false, true, 0},
+      {"taken", true, true, EEXIST},
+      {"held by another run", false, false, EBUSY},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    t.File("shot001.bmp", "picture");
+    if (c.taken) t.File("pics/001/shot001.bmp", "the player's");
+    t.Folder("pics/001");
+    UniqueFd from(open(t.path().c_str(), O_RDONLY | O_DIRECTORY));
+    UniqueFd to(open((t / "pics/001").c_str(), O_RDONLY | O_DIRECTORY));
+    HeardJournal journal;
+    journal.held = c.held;
+    errno = 0;
+    int result = MoveByLookThenRename(from.get(), "shot001.bmp", to.get(), "shot001.bmp", &journal);
+    EXPECT_EQ(result, c.error ? -1 : 0) << c.what;
+    if (c.error) {
+      EXPECT_EQ(errno, c.error) << c.what;
+    }
+    EXPECT_EQ(journal.heard, std::vector<std::string>{"hold"}) << c.what;
+    EXPECT_EQ(t.Exists("shot001.bmp"), c.error != 0) << c.what;
+    EXPECT_EQ(t.Read("pics/001/shot001.bmp"), c.taken   ? "the player's"
+                                              : c.error ? ""
+                                                        : "picture")
+        << c.what;
+  }
 }
 
 // A file system that refuses a way refuses it every time: the run asks it once.

@@ -226,14 +226,20 @@ Status UnixFiles::Adopt(UniqueFd fd, int fileNumber, Named& name) {
   return Status();
 }
 
-bool UnixFiles::OnPresentDisk(const Named& name) {
-  BaseDisk& disk = name.base == startBase_ ? startDisk_ : rootDisk_;
+const UnixFiles::BaseDisk& UnixFiles::DiskOf(int base) {
+  BaseDisk& disk = base == startBase_ ? startDisk_ : rootDisk_;
   if (!disk.known) {
     struct stat st;
     disk.known = true;
-    disk.present = sys::StatusIsPresent(BaseFd(name.base)) && fstat(BaseFd(name.base), &st) == 0;
+    disk.present = sys::StatusIsPresent(BaseFd(base)) && fstat(BaseFd(base), &st) == 0;
     if (disk.present) disk.device = static_cast<uint64_t>(st.st_dev);
+    disk.remote = sys::LookUpIsARoundTrip(BaseFd(base));
   }
+  return disk;
+}
+
+bool UnixFiles::OnPresentDisk(const Named& name) {
+  const BaseDisk& disk = DiskOf(name.base);
   return disk.present && name.seenId.device == disk.device;
 }
 
@@ -296,16 +302,26 @@ Status UnixFiles::Probe(std::string_view name, int fileNumber, std::string* spel
     return Status();
   }
   // As written, one call; only a name missing so looks for its folder and another spelling.
-  int fd = OpenForReading(BaseFd(n.base), n.path.c_str());
+  // Where a look-up is a round trip, a look tells a name missing as written by itself, where an
+  // open that misses needs a second to tell a link that leads nowhere; a name there is then
+  // opened through the entry the look left with the client, at no round trip more.
+  bool absent = false;
+  if (DiskOf(n.base).remote) {
+    struct stat st;
+    absent =
+        fstatat(BaseFd(n.base), n.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  }
+  int fd = absent ? -1 : OpenForReading(BaseFd(n.base), n.path.c_str());
   if (fd < 0) {
-    if (errno != ENOENT) return Raise(CodeForErrno(FileOp::kOpen, errno));
+    if (!absent && errno != ENOENT) return Raise(CodeForErrno(FileOp::kOpen, errno));
     // Missing as written: the folder's names tell whether it is there in another spelling,
     // or as something that cannot be opened, such as a link that leads nowhere.
     Location at;
     if (Status s = FolderOf(n.base, n.parts, at); !s.ok()) return s;
     if (spelled) *spelled = OnDisk(n.base, at.folder, at.entry);
     int code = 0;
-    std::optional<std::string> spelling = folders_.resolver().Spelling(at.folder, at.entry, code);
+    std::optional<std::string> spelling =
+        folders_.resolver().Spelling(at.folder, at.entry, code, absent);
     if (code) return Raise(code);
     if (!spelling) return Raise(kFileNotFound);
     if (spelled) *spelled = OnDisk(n.base, at.folder, *spelling);

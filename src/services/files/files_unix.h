@@ -38,6 +38,9 @@ class MoveJournal {
   // reservation, which only an exclusive create makes, while another run (on another mount of
   // a share, where the lock does not reach) holds the folder.
   virtual bool Begin(MoveIntent::Way way) = 0;
+  // Holds the folder for this run's moves against runs on other mounts of a share, where the
+  // lock does not reach. False while another run holds it.
+  virtual bool HoldFolder() = 0;
   // The reservation is made (an empty file under the new name), and the rename is next.
   virtual void Reserved() = 0;
   // The move is whole, or undone.
@@ -57,10 +60,11 @@ FileFacts FactsOf(const struct stat& st);
 std::string MoveRecordName(long pid);
 
 // Which way renames that never replace go on a file system, learned from the first move.
-enum class MoveWay { kUnknown, kRename, kLink, kReservation };
+enum class MoveWay { kUnknown, kRename, kLink, kReservation, kLookThenRename };
 
 // Renames without ever replacing an existing target (RENAME_NOREPLACE); where the file system
-// lacks that, MoveByLink; where it has no hard links either, MoveByReservation. `learned`,
+// lacks that, MoveByLink; where it has no hard links either, MoveByReservation, or
+// MoveByLookThenRename where no name can be reserved (sys::CreateMayReplace). `learned`,
 // when given, holds the way that worked before and is updated: a way a file system refused
 // once is not tried again. 0, or -1 with errno (EEXIST when the target exists).
 int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newName,
@@ -77,6 +81,13 @@ int MoveByLink(int oldFd, const char* oldName, int newFd, const char* newName,
 // rename) and what is there stays, the move left written down (never ended) for the next run.
 int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* newName,
                       MoveJournal* journal = nullptr);
+// Where no name can be reserved (a create may make its file over another's, and a rename
+// removes what is under the new name first): a look that finds the new name free (else
+// EEXIST), then one rename, the folder held for the run (else EBUSY). Nothing can keep a file
+// put there in the moment between from being replaced; this way's moment is the shortest, and
+// one rename leaves nothing half made for a stop to leave.
+int MoveByLookThenRename(int oldFd, const char* oldName, int newFd, const char* newName,
+                         MoveJournal* journal = nullptr);
 
 // Which file a probe opened (its device and inode), and what its status said then: its mode,
 // owner, group and status change time, which every change of those, of its permissions or of
@@ -155,10 +166,10 @@ class UnixFiles final : public Files {
     FileFacts seenAs;
     FileIdentity seenId;
   };
-  // Whether a base's status answers are the present ones (sys::StatusIsPresent), and its
-  // device: asked once.
+  // Whether a base's status answers are the present ones (sys::StatusIsPresent), its device,
+  // and whether a look-up there is a round trip (sys::LookUpIsARoundTrip): asked once.
   struct BaseDisk {
-    bool known = false, present = false;
+    bool known = false, present = false, remote = false;
     uint64_t device = 0;
   };
 
@@ -189,8 +200,10 @@ class UnixFiles final : public Files {
   Named& Name(std::string_view name);
   // Keeps the file a probe opened under `fileNumber`, or raises 75 for a folder.
   Status Adopt(UniqueFd fd, int fileNumber, Named& name);
+  // What the base `base` lies on, asked the first time.
+  const BaseDisk& DiskOf(int base);
   // True when the file a name's last probe opened lies on its base's own disk, and that disk's
-  // answer to a status is the present one (a local disk's). Asks the base once.
+  // answer to a status is the present one (a local disk's).
   bool OnPresentDisk(const Named& name);
   // True when the name, asked again, still leads to the file its last probe opened, unchanged
   // since: it would open as it did. One fstatat, meaningful only where OnPresentDisk holds.
@@ -223,17 +236,15 @@ class UnixFiles final : public Files {
     void Names(int fromBase, FolderRef& from, const std::string& source, int toBase, FolderRef& to,
                const std::string& target);
     bool Begin(MoveIntent::Way way) override;
+    // A folder made in `pics` (".drospikr-held", which a share's server makes or refuses at
+    // once), naming this run, taken over from a run of this machine that has ended.
+    bool HoldFolder() override;
     void Reserved() override;
     void End() override;
     void WrittenBack(int error) override;
 
    private:
     bool Append(std::string_view text);
-    // Holds the folder for the reservations of this run against runs on other mounts: a
-    // folder made in `pics` (".drospikr-held", which a share's server makes or refuses at
-    // once), naming this run, taken over from a run of this machine that has ended. False
-    // while another run holds it.
-    bool Hold();
     std::string held_;  // the held folder's path below the start folder, once held
     UnixFiles& files_;
     struct Move {

@@ -23,6 +23,18 @@ constexpr size_t kBigListingBytes = 16 * 1024;
 // True when `path` below `base` is a folder (following links, as opening it would); else
 // false with the reason in `error` (ENOTDIR for a name that is no folder).
 bool IsFolderAt(int base, const char* path, int& error) {
+  // A way into it, as the walk to a name inside takes: on a share's client that keeps the
+  // names it has walked (FUSE), no round trip to the server, where its status is one (three
+  // on SMB) after every change in it. A name missing, or no folder, is told the same way;
+  // only another refusal asks the status, which tells it as the status does.
+  std::string inside = std::string(path) + "/.";
+  if (Retrying([&] { return faccessat(base, inside.c_str(), F_OK, AT_EACCESS); }) == 0) {
+    return true;
+  }
+  if (errno == ENOENT || errno == ENOTDIR) {
+    error = errno;
+    return false;
+  }
   struct stat st;
   if (Retrying([&] { return fstatat(base, path, &st, 0); }) != 0) {
     error = errno;
@@ -190,11 +202,12 @@ bool FolderResolver::MatchesCaseItself(const FolderRef& folder) {
 }
 
 std::optional<std::string> FolderResolver::Spelling(FolderRef& folder, std::string_view name,
-                                                    int& code) {
+                                                    int& code, bool absentAsWritten) {
   code = 0;
   if (!folder.folder()) return std::nullopt;
   if (!HasLetters(name) || MatchesCaseItself(folder)) {
     // Only the name as written: there when the folder says so (its names kept) or when asked.
+    if (absentAsWritten) return std::nullopt;
     if (folder.folder()->names) return folder.folder()->names->Find(name);
     struct stat st;
     if (fstatat(folder.baseFd(), folder.PathOf(name), &st, AT_SYMLINK_NOFOLLOW) == 0) {

@@ -58,8 +58,10 @@ class FolderResolver {
   // The spelling under which `name` is in `folder`: the name as written when it is there so,
   // else the first in byte order of its case variants; nothing when there is none, or when the
   // folder cannot be listed. `code` is set when the folder could not be looked at for a reason
-  // that answers nothing (67 too many open files, 7 no memory).
-  std::optional<std::string> Spelling(FolderRef& folder, std::string_view name, int& code);
+  // that answers nothing (67 too many open files, 7 no memory). `absentAsWritten`: a look just
+  // found nothing under the name as written, so only another spelling can answer.
+  std::optional<std::string> Spelling(FolderRef& folder, std::string_view name, int& code,
+                                      bool absentAsWritten = false);
   // True when `folder` is kept and its names hold `name` in some spelling: taken, as known
   // without asking the file system.
   bool KnownTaken(const FolderRef& folder, std::string_view name) const;

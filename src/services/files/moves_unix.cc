@@ -70,6 +70,20 @@ int WriteNew(int folderFd, const char* name, const std::string& bytes, mode_t mo
   return 0;
 }
 
+// Makes an empty file under `name` in `folderFd`, never over one. Made as a node it needs no
+// open and close, two round trips on a share (a share also refuses to rename over a file that
+// is open); where a file system makes no such node, a create makes it. 0, or -1 with errno.
+int MakeEmpty(int folderFd, const char* name) {
+  if (Retrying([&] { return mknodat(folderFd, name, S_IFREG | 0600, 0); }) == 0) return 0;
+  if (errno != EPERM && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+  int fd = Retrying([&] {
+    return openat(folderFd, name, O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0600);
+  });
+  if (fd < 0) return -1;
+  close(fd);
+  return 0;
+}
+
 // The file held open at `held` has lost its last name: its bytes go back under `name`.
 void WriteBack(int held, int folderFd, const char* name, MoveJournal* journal) {
   std::string bytes;
@@ -105,15 +119,19 @@ int RenameNoReplace(int oldFd, const char* oldName, int newFd, const char* newNa
     if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
     if (learned) *learned = MoveWay::kLink;
   }
-  if (way != MoveWay::kReservation) {
+  if (way != MoveWay::kReservation && way != MoveWay::kLookThenRename) {
     int result = MoveByLink(oldFd, oldName, newFd, newName, journal);
     // No hard links here either (FAT through FUSE): reserve the name, then move onto it.
     if (result == 0 || (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)) return result;
+    way = sys::CreateMayReplace(newFd) ? MoveWay::kLookThenRename : MoveWay::kReservation;
     // A folder is never linked anywhere: only a file refused tells of the file system.
     struct stat st;
     if (learned && fstatat(oldFd, oldName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-      *learned = MoveWay::kReservation;
+      *learned = way;
     }
+  }
+  if (way == MoveWay::kLookThenRename) {
+    return MoveByLookThenRename(oldFd, oldName, newFd, newName, journal);
   }
   return MoveByReservation(oldFd, oldName, newFd, newName, journal);
 }
@@ -168,12 +186,7 @@ int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* new
     errno = error;
     return -1;
   };
-  int fd = Retrying([&] {
-    return openat(newFd, newName, O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0600);
-  });
-  if (fd < 0) return fail(errno, true);
-  // Closed before the rename: a share refuses to rename over a file that is open (EBUSY).
-  close(fd);
+  if (MakeEmpty(newFd, newName) != 0) return fail(errno, true);
   if (journal) journal->Reserved();
   // Another program may have put a file of its own under the name meanwhile: that file stays.
   if (!StillTheReservation(newFd, newName)) return fail(EEXIST, false);
@@ -185,6 +198,21 @@ int MoveByReservation(int oldFd, const char* oldName, int newFd, const char* new
   }
   if (journal) journal->End();
   return 0;
+}
+
+int MoveByLookThenRename(int oldFd, const char* oldName, int newFd, const char* newName,
+                         MoveJournal* journal) {
+  if (journal && !journal->HoldFolder()) {
+    errno = EBUSY;
+    return -1;
+  }
+  struct stat st;
+  if (fstatat(newFd, newName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  if (errno != ENOENT) return -1;
+  return AfterItsClose([&] { return renameat(oldFd, oldName, newFd, newName); });
 }
 
 namespace {
@@ -314,7 +342,7 @@ void UnixFiles::Journal::Names(int fromBase, FolderRef& from, const std::string&
 bool UnixFiles::Journal::Begin(MoveIntent::Way way) {
   unsettled_ |= written_;  // the move before was left written down, never ended
   written_ = false;
-  if (way == MoveIntent::Way::kReservation && !Hold()) return false;
+  if (way == MoveIntent::Way::kReservation && !HoldFolder()) return false;
   if (!fd_ && !unavailable_) {
     std::string folder = files_.RecordsHome() + kMoveRecordsFolder;
     mkdirat(files_.start_.get(), folder.c_str(), 0755);  // there already, or refused: the open says
@@ -345,7 +373,7 @@ bool UnixFiles::Journal::Begin(MoveIntent::Way way) {
   return true;
 }
 
-bool UnixFiles::Journal::Hold() {
+bool UnixFiles::Journal::HoldFolder() {
   if (!held_.empty()) return true;
   int start = files_.start_.get();
   std::string folder = files_.RecordsHome() + kHeldFolder;
