@@ -348,11 +348,15 @@ TEST_P(FileSystems, AFreeNameIsAskedOnceBeforeTheMoveTakesItWhereALookUpIsARound
   EXPECT_EQ(Trimmed(s.Row(16)), "Moved 3 files.") << f.name;
   s.Send("x");
   EXPECT_EQ(s.WaitForExit(), 0) << f.name;
-  // The second screenshot's move: the first one learns what the file system refuses.
+  // The second screenshot's move: the first one learns what the file system refuses. The
+  // screenshot itself, found where it is, is opened with no look before.
   std::vector<std::string> asked;
-  std::string taken;
+  std::string taken, screenshot;
   std::istringstream lines(logs.Read("trace"));
   for (std::string line; std::getline(lines, line);) {
+    if (screenshot.empty() && line.find(", \"shot002.bmp\"") != std::string::npos) {
+      screenshot = line;
+    }
     if (line.find("\"pics/001/shot002.bmp\"") == std::string::npos) continue;
     bool look =
         line.find("newfstatat(") != std::string::npos ||
@@ -365,6 +369,7 @@ TEST_P(FileSystems, AFreeNameIsAskedOnceBeforeTheMoveTakesItWhereALookUpIsARound
     asked.push_back(line);
   }
   ASSERT_FALSE(taken.empty()) << f.name << ": the move of shot002.bmp is not in the trace";
+  EXPECT_NE(screenshot.find("openat("), std::string::npos) << f.name << ": " << screenshot;
   // The probe's look; where no name can be reserved, the move's own look too, as its rename
   // would replace what it finds.
   const size_t looks = f.reserves ? 1 : 2;

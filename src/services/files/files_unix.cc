@@ -302,16 +302,31 @@ Status UnixFiles::Probe(std::string_view name, int fileNumber, std::string* spel
     return Status();
   }
   // As written, one call; only a name missing so looks for its folder and another spelling.
-  // Where a look-up is a round trip, a look tells a name missing as written by itself, where an
-  // open that misses needs a second to tell a link that leads nowhere; a name there is then
-  // opened through the entry the look left with the client, at no round trip more.
+  // Where a look-up is a round trip, a name in the folder where the last probe missed (the
+  // sub-folder a batch fills) is looked at first: a look tells a name missing as written by
+  // itself, where an open that misses needs a second to tell a link that leads nowhere. A
+  // name found elsewhere (the screenshots) is opened at once, as a look before would cost one
+  // round trip more.
+  const bool remote = DiskOf(n.base).remote;
+  std::string_view folder(n.path.data(), n.path.rfind('/') + 1);  // "" in the base itself
+  const bool missedHere = remote && n.base == missedBase_ && folder == missedIn_;
   bool absent = false;
-  if (DiskOf(n.base).remote) {
+  if (missedHere) {
     struct stat st;
     absent =
         fstatat(BaseFd(n.base), n.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
   }
   int fd = absent ? -1 : OpenForReading(BaseFd(n.base), n.path.c_str());
+  if (remote) {
+    int error = errno;
+    if (fd < 0 && (absent || error == ENOENT)) {
+      missedBase_ = n.base;
+      missedIn_.assign(folder);
+    } else if (missedHere) {
+      missedBase_ = -1;  // a name there was found: the folder is no longer being filled
+    }
+    errno = error;
+  }
   if (fd < 0) {
     if (!absent && errno != ENOENT) return Raise(CodeForErrno(FileOp::kOpen, errno));
     // Missing as written: the folder's names tell whether it is there in another spelling,

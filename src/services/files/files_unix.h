@@ -278,6 +278,10 @@ class UnixFiles final : public Files {
   std::vector<std::string> notes_;
   std::string recordsHome_;
   bool recordsHomeKnown_ = false;
+  // Where the last probe on a base where a look-up is a round trip missed its name as written:
+  // the base and the folder's path below it with its "/" ("" for the base itself); -1 for none.
+  int missedBase_ = -1;
+  std::string missedIn_;
   Journal journal_{*this};
 };
 
