@@ -379,7 +379,9 @@ TEST_P(FileSystems, AFreeNameIsAskedOnceBeforeTheMoveTakesItWhereALookUpIsARound
   }
   EXPECT_EQ(taken.find("O_CREAT"), std::string::npos) << f.name << ": " << taken;
   if (!f.reserves) {
-    EXPECT_EQ(taken.find("renameat("), taken.find(' ') + 1) << f.name << ": " << taken;
+    // The call, after the process number strace puts before it.
+    EXPECT_EQ(taken.find("renameat("), taken.find_first_not_of("0123456789 "))
+        << f.name << ": " << taken;
   }
   EXPECT_EQ(t.Read("pics/001/" + ShotName(2)), "picture 2") << f.name;
 }
