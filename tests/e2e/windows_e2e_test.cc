@@ -108,8 +108,8 @@ TEST(WindowsConsole, AKeyWithoutACharacterEndsTheFinalPrompt) {
 
 // The harness's side of Wine's failed starts (WineDifference::kStartFailure), shown with a
 // stand-in for Wine that fails as Wine does, before anything runs, as many times as asked, and
-// then runs the Unix program it is given: a run Wine could not start is made again, up to
-// kStartsAgainAtMost times; an end of the program's own on status 1 is never made again.
+// then runs the Unix program it is given: a run Wine could not start is made again, twice at
+// most; an end of the program's own on status 1 is never made again.
 TEST(WineHarness, ARunWineCouldNotStartIsMadeAgainAndAnEndOfTheProgramsOwnIsNot) {
   if (UnderWine() || TestingWindowsProgram()) {
     GTEST_SKIP() << "skipped: tried with a stand-in for Wine, on the Unix program";
@@ -158,8 +158,7 @@ TEST(WineHarness, ARunWineCouldNotStartIsMadeAgainAndAnEndOfTheProgramsOwnIsNot)
     int status, made;  // the run's end, and how many times it was started
   } cases[] = {
       {"Wine fails once", 1, false, 0, 2},
-      {"Wine fails twice in a row", 2, false, 0, 3},
-      {"Wine fails every time", kStartsAgainAtMost + 3, false, 1, kStartsAgainAtMost + 1},
+      {"Wine fails every time", 5, false, 1, 3},
       {"the program's own error", 0, true, 1, 1},
   };
   for (const Case& c : cases) {

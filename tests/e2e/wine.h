@@ -93,19 +93,12 @@ inline bool WineFailedToStart(std::string_view errors) {
   return errors.find("wine: failed to map the shared user data") != std::string_view::npos;
 }
 
-// How many times a run Wine could not start is started again at most. Such failures come in
-// runs (two in a row in one CI run of the suite): a few more starts cost nothing, and a
-// Wine that cannot start anything still ends the test.
-inline constexpr int kStartsAgainAtMost = 5;
-
 // Whether the run in `folder` that ended with `status` and `errors` is to be started again:
-// under Wine, when Wine could not start it and it was started again fewer than
-// kStartsAgainAtMost times so far (`startsAgain`, counted here). Says so on the tests' standard
-// error.
+// under Wine, when Wine could not start it and it was started again fewer than twice so far
+// (`startsAgain`, counted here). Says so on the tests' standard error.
 inline bool StartAgainAfterWine(int status, std::string_view errors, const std::string& folder,
                                 int& startsAgain) {
-  if (!UnderWine() || status == 0 || startsAgain >= kStartsAgainAtMost ||
-      !WineFailedToStart(errors)) {
+  if (!UnderWine() || status == 0 || startsAgain >= 2 || !WineFailedToStart(errors)) {
     return false;
   }
   ++startsAgain;
