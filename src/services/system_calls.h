@@ -47,15 +47,17 @@ bool ProcessAlive(long pid);
 // tells; else 0.
 long FlockHolder(int fd);
 
-// True when the file system `fd` lies on is a local disk's (or memory's), whose answer to a
-// name's status is the present one: no server's state cached for a while, as on a network
-// share. False where that cannot be told.
-bool StatusIsPresent(int fd);
-
-// True when a look-up of a name on the file system `fd` lies on goes to a server or a daemon
-// (a network share, or any file system through FUSE), where it costs a round trip. False where
-// that cannot be told.
-bool LookUpIsARoundTrip(int fd);
+// What the file system `fd` lies on is, as far as the system tells (all false where it
+// cannot be told), asked with one call.
+struct FileSystemKind {
+  // A local disk's (or memory's), whose answer to a name's status is the present one: no
+  // server's state cached for a while, as on a network share.
+  bool statusIsPresent = false;
+  // A look-up of a name goes to a server or a daemon (a network share, or any file system
+  // through FUSE), where it costs a round trip.
+  bool lookUpIsARoundTrip = false;
+};
+FileSystemKind KindOf(int fd);
 
 // True when a create on the file system `fd` lies on may make its file over one that is there,
 // whatever O_EXCL says, so that no name can be reserved there: SMB through smbnetfs, which

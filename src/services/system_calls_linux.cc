@@ -118,35 +118,30 @@ long FlockHolder(int fd) {
   return holder;
 }
 
-bool StatusIsPresent(int fd) {
+FileSystemKind KindOf(int fd) {
+  FileSystemKind kind;
   struct statfs fs;
-  if (fstatfs(fd, &fs) != 0) return false;
-  // The file systems of local disks and of memory that players' games are installed on.
+  if (fstatfs(fd, &fs) != 0) return kind;
   switch (static_cast<unsigned long>(fs.f_type)) {
+    // The file systems of local disks and of memory that players' games are installed on.
     case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
     case XFS_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
     case F2FS_SUPER_MAGIC:
     case TMPFS_MAGIC:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool LookUpIsARoundTrip(int fd) {
-  struct statfs fs;
-  if (fstatfs(fd, &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
+      kind.statusIsPresent = true;
+      break;
     case FUSE_SUPER_MAGIC:
     case NFS_SUPER_MAGIC:
     case CIFS_SUPER_MAGIC:
     case SMB2_SUPER_MAGIC:
     case V9FS_MAGIC:
-      return true;
+      kind.lookUpIsARoundTrip = true;
+      break;
     default:
-      return false;
+      break;
   }
+  return kind;
 }
 
 bool CreateMayReplace(int fd) {

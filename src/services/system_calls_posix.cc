@@ -69,9 +69,7 @@ bool ProcessAlive(long pid) {
   return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
-bool StatusIsPresent(int) { return false; }
-
-bool LookUpIsARoundTrip(int) { return false; }
+FileSystemKind KindOf(int) { return {}; }
 
 bool CreateMayReplace(int) { return false; }
 

@@ -15,6 +15,7 @@ namespace {
 
 // Where the Linux calls are used, a local disk's and memory's file systems answer a status as
 // things are now, and the kernel's own views are taken as not: never asked as a disk would be.
+// None of them is reached through a server or a daemon.
 TEST(SystemCalls, AStatusIsPresentOnLocalDisksAndInMemoryOnly) {
   struct Case {
     const char* path;
@@ -27,7 +28,9 @@ TEST(SystemCalls, AStatusIsPresentOnLocalDisksAndInMemoryOnly) {
   for (const Case& c : cases) {
     int fd = open(c.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) continue;  // not on this machine
-    EXPECT_EQ(sys::StatusIsPresent(fd), c.present && sys::UsesLinuxCalls()) << c.path;
+    sys::FileSystemKind kind = sys::KindOf(fd);
+    EXPECT_EQ(kind.statusIsPresent, c.present && sys::UsesLinuxCalls()) << c.path;
+    EXPECT_FALSE(kind.lookUpIsARoundTrip) << c.path;
     close(fd);
   }
 }

@@ -211,13 +211,21 @@ const Scenario kScenarios[] = {
      {{"", {"pics/", "shot001.bmp"}}}},
 };
 
+// Why a test cannot mount `f` here, or "" when it can try.
+std::string WhyItCannotBeTried(const FileSystem& f) {
+  if (geteuid() != 0) return "mounting needs root";
+  if (std::system((std::string("command -v ") + f.tool + " >/dev/null 2>&1").c_str()) != 0) {
+    return std::string(f.tool) + " is not installed";
+  }
+  return "";
+}
+
 class FileSystems : public ::testing::TestWithParam<FileSystem> {};
 
 TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
   const FileSystem& f = GetParam();
-  if (geteuid() != 0) GTEST_SKIP() << "skipped: " << f.name << ": mounting needs root";
-  if (std::system((std::string("command -v ") + f.tool + " >/dev/null 2>&1").c_str()) != 0) {
-    GTEST_SKIP() << "skipped: " << f.name << ": " << f.tool << " is not installed";
+  if (std::string why = WhyItCannotBeTried(f); !why.empty()) {
+    GTEST_SKIP() << "skipped: " << f.name << ": " << why;
   }
   Mounted m(f);
   if (!m.mounted()) GTEST_SKIP() << "skipped: " << f.name << ": cannot be mounted here";
@@ -319,9 +327,8 @@ TEST_P(FileSystems, EveryScenarioEndsAsAnywhereAndAKillLosesNothing) {
 // call there is one round trip or more.
 TEST_P(FileSystems, AFreeNameIsAskedOnceBeforeTheMoveTakesItWhereALookUpIsARoundTrip) {
   const FileSystem& f = GetParam();
-  if (geteuid() != 0) GTEST_SKIP() << "skipped: " << f.name << ": mounting needs root";
-  if (std::system((std::string("command -v ") + f.tool + " >/dev/null 2>&1").c_str()) != 0) {
-    GTEST_SKIP() << "skipped: " << f.name << ": " << f.tool << " is not installed";
+  if (std::string why = WhyItCannotBeTried(f); !why.empty()) {
+    GTEST_SKIP() << "skipped: " << f.name << ": " << why;
   }
   if (!DROSPIKR_LINUX_CALLS) {
     GTEST_SKIP() << "skipped: " << f.name << ": the portable build cannot tell a file system";

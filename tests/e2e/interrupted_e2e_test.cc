@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,36 @@ TEST(Interrupted, AMoveStoppedHalfWayIsFinishedByTheNextRunAndCounted) {
   SKIP_WITHOUT_STRACE();
   for (const StoppedMove& move : kStoppedMoves) {
     ExpectAStoppedMoveFinishedByTheNextRun(move, "the tests' file system");
+  }
+}
+
+// Where a file system makes no node for a file (mknodat refused), a reservation is made by a
+// create that refuses a name taken, and the batch is filed as anywhere.
+TEST(SlowerWays, AReservationIsMadeByACreateWhereNoNodeCanBeMade) {
+  SKIP_WITHOUT_STRACE();
+  TempFolder t, logs;
+  for (int i = 1; i <= 3; ++i) t.File(ShotName(i), "picture " + std::to_string(i));
+  t.Folder("pics/001");
+  SessionOptions options = OptionsFor(t.path());
+  RunUnderStrace(options,
+                 {"inject=renameat2:error=EINVAL", "inject=linkat:error=EPERM",
+                  "inject=mknodat:error=EPERM", "trace=renameat2,linkat,mknodat,openat"},
+                 logs / "trace");
+  EmulatedTerminal s(options);
+  ASSERT_TRUE(s.WaitForText(19, kSummaryPrompt)) << Trimmed(s.Row(1));
+  EXPECT_EQ(Trimmed(s.Row(16)), "Moved 3 files.");
+  s.Send("x");
+  EXPECT_EQ(s.WaitForExit(), 0);
+  int created = 0;
+  std::istringstream lines(logs.Read("trace"));
+  for (std::string line; std::getline(lines, line);) {
+    created += line.find("\"pics/001/shot00") != std::string::npos &&
+               line.find("O_CREAT|O_EXCL") != std::string::npos;
+  }
+  EXPECT_EQ(created, 3);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(t.Read("pics/001/" + ShotName(i)), "picture " + std::to_string(i));
+    EXPECT_FALSE(t.Exists(ShotName(i)));
   }
 }
 

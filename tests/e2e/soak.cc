@@ -262,9 +262,17 @@ std::string Pair::Run(const TempFolder& t, bool disturbed) {
       static const char* const kErrors[] = {"EIO",    "EACCES", "ENOSPC", "EAGAIN",
                                             "ENOMEM", "EMFILE", "EPERM",  "EROFS",
                                             "EXDEV",  "ENOENT", "EINVAL", "EINTR"};
-      inject(std::string(kCalls[Uniform(0, std::size(kCalls) - 1)]) +
-             ":error=" + kErrors[Uniform(0, std::size(kErrors) - 1)] +
-             ":when=" + std::to_string(Uniform(5, 40)));  // past the dynamic loader's calls
+      std::string call = kCalls[Uniform(0, std::size(kCalls) - 1)];
+      // A name is reserved only where the better ways are refused: refused here too, and the
+      // fault falls on the reservation of one screenshot of the batch.
+      bool reserving = call == "mknodat";
+      if (reserving) {
+        inject("renameat2:error=EINVAL");
+        inject("linkat:error=EPERM");
+      }
+      inject(call + ":error=" + kErrors[Uniform(0, std::size(kErrors) - 1)] + ":when=" +
+             // past the dynamic loader's calls
+             std::to_string(reserving ? Uniform(1, shots) : Uniform(5, 40)));
     }
     RunUnderStrace(options, injected);
   }

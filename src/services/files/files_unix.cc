@@ -231,9 +231,10 @@ const UnixFiles::BaseDisk& UnixFiles::DiskOf(int base) {
   if (!disk.known) {
     struct stat st;
     disk.known = true;
-    disk.present = sys::StatusIsPresent(BaseFd(base)) && fstat(BaseFd(base), &st) == 0;
+    sys::FileSystemKind kind = sys::KindOf(BaseFd(base));
+    disk.present = kind.statusIsPresent && fstat(BaseFd(base), &st) == 0;
     if (disk.present) disk.device = static_cast<uint64_t>(st.st_dev);
-    disk.remote = sys::LookUpIsARoundTrip(BaseFd(base));
+    disk.remote = kind.lookUpIsARoundTrip;
   }
   return disk;
 }
@@ -317,18 +318,15 @@ Status UnixFiles::Probe(std::string_view name, int fileNumber, std::string* spel
         fstatat(BaseFd(n.base), n.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
   }
   int fd = absent ? -1 : OpenForReading(BaseFd(n.base), n.path.c_str());
-  if (remote) {
-    int error = errno;
-    if (fd < 0 && (absent || error == ENOENT)) {
-      missedBase_ = n.base;
-      missedIn_.assign(folder);
-    } else if (missedHere) {
-      missedBase_ = -1;  // a name there was found: the folder is no longer being filled
-    }
-    errno = error;
+  const int openError = fd >= 0 ? 0 : absent ? ENOENT : errno;
+  if (remote && openError == ENOENT) {
+    missedBase_ = n.base;
+    missedIn_.assign(folder);
+  } else if (missedHere) {
+    missedBase_ = -1;  // a name there was found: the folder is no longer being filled
   }
   if (fd < 0) {
-    if (!absent && errno != ENOENT) return Raise(CodeForErrno(FileOp::kOpen, errno));
+    if (openError != ENOENT) return Raise(CodeForErrno(FileOp::kOpen, openError));
     // Missing as written: the folder's names tell whether it is there in another spelling,
     // or as something that cannot be opened, such as a link that leads nowhere.
     Location at;

@@ -166,8 +166,8 @@ class UnixFiles final : public Files {
     FileFacts seenAs;
     FileIdentity seenId;
   };
-  // Whether a base's status answers are the present ones (sys::StatusIsPresent), its device,
-  // and whether a look-up there is a round trip (sys::LookUpIsARoundTrip): asked once.
+  // Whether a base's status answers are the present ones, its device, and whether a look-up
+  // there is a round trip (sys::KindOf): asked once.
   struct BaseDisk {
     bool known = false, present = false, remote = false;
     uint64_t device = 0;
